@@ -1,0 +1,3 @@
+#include "roster/PlayerRoster.h"
+
+int Currentplayer = 0;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "roster/FileError.h"
+#include "roster/FileOps.h"
+
+#include <string>
+#include <vector>
+
+// Real file operations, one of which can be made to fail: the failAt-th operation
+// (counting from 1) throws instead of running. Every open, create, write, finish,
+// rename and remove counts as one operation.
+class FaultyFileOps : public FileOps
+{
+public:
+    int failAt = 0; // 0: nothing fails
+    std::vector<std::string> log; // "write players.dat.tmp", ... in the order they ran
+
+    int count() const { return static_cast<int>(log.size()); }
+    void reset(int failingStep = 0)
+    {
+        failAt = failingStep;
+        log.clear();
+    }
+
+    std::unique_ptr<InputFile> openRead(const std::filesystem::path &file) override;
+    std::unique_ptr<OutputFile> createNew(const std::filesystem::path &file) override;
+    void rename(const std::filesystem::path &from, const std::filesystem::path &to) override;
+    bool remove(const std::filesystem::path &file) override;
+
+    // Counts one operation and throws if it is the one that must fail.
+    void step(const std::string &what, const std::filesystem::path &file);
+};
