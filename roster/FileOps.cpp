@@ -28,9 +28,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 class SystemInput : public InputFile
 {
 public:
-    SystemInput(fs::path file, FileHandle handle) : file_(std::move(file)), f_(std::move(handle))
-    {
-    }
+    SystemInput(fs::path file, FileHandle handle) : file_(std::move(file)), f_(std::move(handle)) {}
     std::size_t read(char *buffer, std::size_t size) override
     {
         const std::size_t n = std::fread(buffer, 1, size, f_.get());
@@ -48,8 +46,7 @@ class SystemOutput : public OutputFile
 {
 public:
     SystemOutput(fs::path file, FileHandle handle) : file_(std::move(file)), f_(std::move(handle))
-    {
-    }
+    {}
     void write(std::string_view bytes) override
     {
         if (!f_)
@@ -145,9 +142,9 @@ Replacement::Replacement(FileOps &ops, fs::path target) : ops_(ops), target_(std
 {
     // A name nobody else uses, beside the target so that the rename stays on one file system.
     for (int attempt = 0;; ++attempt) {
-        temporary_ = target_.parent_path() / ("." + target_.filename().string() +
-                                              std::string(temporaryMarker) + randomTag() +
-                                              std::string(temporarySuffix));
+        temporary_ = target_.parent_path() /
+                     ("." + target_.filename().string() + std::string(temporaryMarker) +
+                      randomTag() + std::string(temporarySuffix));
         try {
             out_ = ops_.createNew(temporary_);
             return;

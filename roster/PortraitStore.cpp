@@ -8,8 +8,7 @@
 namespace fs = std::filesystem;
 
 PortraitStore::PortraitStore(FileOps &ops, fs::path folder) : ops_(ops), folder_(std::move(folder))
-{
-}
+{}
 
 std::string PortraitStore::portraitName(int player)
 {

@@ -84,8 +84,7 @@ std::int16_t parseNumber(const fs::path &file, int lineNumber, const std::string
     if (!whole || value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max()) {
         throw FileError(lineLabel(file, lineNumber) +
-                        ": expected a whole number from -32768 to 32767, found \"" + text +
-                        "\"");
+                        ": expected a whole number from -32768 to 32767, found \"" + text + "\"");
     }
     return static_cast<std::int16_t>(value);
 }

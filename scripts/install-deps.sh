@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-dejavu-core fonts-dejavu-extra
-  xvfb xauth xdotool imagemagick x11-utils
+  fonts-dejavu-core fonts-liberation
+  xvfb xauth xdotool imagemagick x11-utils openbox wmctrl
 )
 
 missing=()

@@ -1,0 +1,160 @@
+#include "chooser/Form2.h"
+
+#include "chooser/Lists.h"
+#include "editor/Form1.h"
+#include "host/Failure.h"
+#include "host/MessageBox.h"
+#include "host/Picture.h"
+#include "host/PictureBox.h"
+#include "host/Texts.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStorageInfo>
+
+#include <exception>
+
+namespace {
+
+constexpr QSize ClientSize(424, 219);
+const QColor Background(192, 192, 192);
+
+} // namespace
+
+Form2::Form2(Form1 &main)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      pictureLoader(host::loadPicture), Main(main)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(texts::ChooserTitle);
+    setFixedSize(ClientSize);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, Background);
+    setPalette(grey);
+    setAutoFillBackground(true);
+
+    buildControls();
+    wireEvents();
+
+    // Start in the working directory, with no file selected.
+    const QString here = QDir::currentPath();
+    Drive1->showDriveOf(here);
+    shownDrive_ = Drive1->drive();
+    Dir1->setPath(here);
+    File1->setFocus();
+    placeOver(main);
+}
+
+void Form2::buildControls()
+{
+    Drive1 = new DriveList(this);
+    Drive1->setGeometry(8, 8, 161, 21);
+    Drive1->setAccessibleName(texts::DriveListName);
+    Dir1 = new FolderList(this);
+    Dir1->setGeometry(8, 40, 161, 156);
+    Dir1->setAccessibleName(texts::FolderListName);
+    File1 = new FileList(this);
+    File1->setGeometry(176, 8, 161, 188);
+    File1->setAccessibleName(texts::FileListName);
+    Command1 = new QPushButton(texts::LoadButton, this);
+    Command1->setGeometry(344, 8, 73, 49);
+    Command1->setAutoDefault(false);
+    Command2 = new QPushButton(texts::CancelButton, this);
+    Command2->setGeometry(344, 144, 73, 49);
+    Command2->setAutoDefault(false);
+    Label1 = new QLabel(texts::SizeHint, this);
+    Label1->setGeometry(8, 200, 409, 17);
+
+    QWidget::setTabOrder(File1, Dir1);
+    QWidget::setTabOrder(Dir1, Drive1);
+    QWidget::setTabOrder(Drive1, Command1);
+    QWidget::setTabOrder(Command1, Command2);
+}
+
+void Form2::wireEvents()
+{
+    connect(Drive1, &DriveList::driveChanged, this, host::guarded([this] { Drive1_Change(); }));
+    connect(Dir1, &FolderList::pathChanged, this, host::guarded([this] { Dir1_Change(); }));
+    connect(Command1, &QPushButton::clicked, this, host::guarded([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, host::guarded([this] { Command2_Click(); }));
+}
+
+void Form2::placeOver(const QWidget &owner)
+{
+    QRect place(QPoint(), size());
+    place.moveCenter(owner.geometry().center());
+    move(place.topLeft() - (geometry().topLeft() - pos()));
+}
+
+void Form2::Drive1_Change()
+{
+    const QString drive = Drive1->drive();
+    const QFileInfo root(drive);
+    if (!root.isDir() || !root.isReadable() || !QDir(drive).exists()) {
+        host::showMessage(this, texts::ChooserTitle,
+                          texts::DriveFailedText.arg(QDir::toNativeSeparators(drive)));
+        Drive1->showDriveOf(shownDrive_);
+        return;
+    }
+    shownDrive_ = drive;
+    // The drive's current folder: the working directory on its own drive, else the root.
+    const QString here = QDir::currentPath();
+    Dir1->setPath(QStorageInfo(here).rootPath() == drive ? here : drive);
+}
+
+void Form2::Dir1_Change()
+{
+    File1->setPath(Dir1->path());
+}
+
+void Form2::Command1_Click()
+{
+    const QString name = File1->fileName();
+    if (name.isEmpty()) {
+        host::showMessage(this, texts::ChooserTitle, texts::NoFileSelected);
+        return;
+    }
+    // Read now: if the user switched players meanwhile, the picture is the new player's.
+    const int player = playerNumber(Currentplayer);
+    const QString folder = File1->path();
+    // The second form fits a folder path that already ends in a separator.
+    const QString attempts[] = {folder + QDir::separator() + name, folder + name};
+    std::exception_ptr firstFailure;
+    for (const QString &path : attempts) {
+        try {
+            loadInto(path, player);
+            close();
+            return;
+        } catch (const std::exception &) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    host::showMessage(this, texts::ChooserTitle,
+                      texts::LoadFailedText.arg(host::describe(firstFailure)));
+}
+
+void Form2::loadInto(const QString &path, int player)
+{
+    const QImage picture = pictureLoader(path);
+    const QByteArray bitmap = host::encodeBitmap(picture);
+    // The working copy first: if it cannot be written, the portrait shown stays as it was.
+    Main.portraits().storeWorkingCopy(
+        player, std::string_view(bitmap.constData(), static_cast<std::size_t>(bitmap.size())));
+    Main.Image1->setPicture(picture);
+}
+
+void Form2::Command2_Click()
+{
+    close();
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    // A close the desktop still offers (Alt+F4) is a "Cancel".
+    event->accept();
+}

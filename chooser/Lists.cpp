@@ -1,0 +1,140 @@
+#include "chooser/Lists.h"
+
+#include "chooser/DirectoryScan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QStringListModel>
+#include <QStyle>
+
+#include <set>
+
+// ---- DriveList
+
+DriveList::DriveList(QWidget *parent) : QComboBox(parent)
+{
+    std::set<QString> roots;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady())
+            roots.insert(volume.rootPath());
+    }
+    for (const QFileInfo &drive : QDir::drives())
+        roots.insert(drive.absoluteFilePath());
+    for (const QString &root : roots)
+        addItem(QDir::toNativeSeparators(root), root);
+    connect(this, &QComboBox::activated, this, [this] { emit driveChanged(); });
+}
+
+QString DriveList::drive() const
+{
+    return currentData().toString();
+}
+
+void DriveList::showDriveOf(const QString &path)
+{
+    const QString root = QStorageInfo(path).rootPath();
+    const int index = findData(root);
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+// ---- FolderList
+
+namespace {
+
+constexpr int IndentStep = 10;
+constexpr int PathRole = Qt::UserRole;
+
+} // namespace
+
+FolderList::FolderList(QWidget *parent)
+    : QListWidget(parent), scan_(new DirectoryScan(QDir::Dirs, {}, this))
+{
+    connect(scan_, &DirectoryScan::finished, this, &FolderList::showSubfolders);
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
+}
+
+void FolderList::setPath(const QString &path)
+{
+    path_ = QDir(path).absolutePath();
+    clear();
+    // The ancestors, root first, then the current folder, each one step further in.
+    QStringList chain;
+    for (QDir dir(path_);;) {
+        chain.prepend(dir.absolutePath());
+        if (!dir.cdUp())
+            break;
+    }
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    for (int depth = 0; depth < chain.size(); ++depth) {
+        const QString &folder = chain[depth];
+        const QString name = depth == 0 ? QDir::toNativeSeparators(folder) : QDir(folder).dirName();
+        auto *item = new QListWidgetItem(open, QString(depth * 2, QChar(' ')) + name, this);
+        item->setData(PathRole, folder);
+    }
+    setCurrentRow(count() - 1);
+    scan_->start(path_);
+    emit pathChanged();
+}
+
+void FolderList::showSubfolders(const QStringList &names)
+{
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const int depth = count();
+    const QDir here(path_);
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(closed, QString(depth * 2, QChar(' ')) + name, this);
+        item->setData(PathRole, here.absoluteFilePath(name));
+    }
+}
+
+bool FolderList::isListing() const
+{
+    return scan_->isRunning();
+}
+
+// ---- FileList
+
+FileList::FileList(QWidget *parent)
+    : QListView(parent), model_(new QStringListModel(this)),
+      scan_(new DirectoryScan(
+          QDir::Files,
+          [](const QString &name) {
+              return name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+          },
+          this))
+{
+    setModel(model_);
+    setUniformItemSizes(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    connect(scan_, &DirectoryScan::finished, this, [this](const QStringList &names) {
+        model_->setStringList(names);
+        emit listingFinished();
+    });
+}
+
+void FileList::setPath(const QString &path)
+{
+    path_ = QDir(path).absolutePath();
+    model_->setStringList({});
+    scan_->start(path_);
+}
+
+QString FileList::fileName() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : selected.front().data().toString();
+}
+
+QStringList FileList::fileNames() const
+{
+    return model_->stringList();
+}
+
+bool FileList::isListing() const
+{
+    return scan_->isRunning();
+}

@@ -1,0 +1,153 @@
+// The main window's controls, their places and their wiring.
+#include "editor/Form1.h"
+
+#include "chooser/Form2.h"
+#include "host/Failure.h"
+#include "host/Fonts.h"
+#include "host/OptionGroup.h"
+#include "host/PictureBox.h"
+#include "host/TextBox.h"
+#include "host/Texts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+constexpr QSize ClientSize(578, 297);
+constexpr int NameLimit = 15;
+constexpr int DescriptionLimit = 60;
+constexpr int PowerNameLimit = 20;
+
+QPushButton *makeButton(const QString &caption, const QRect &place, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+host::TextBox *makeTextBox(int limit, const QString &text, const QString &name, const QRect &place,
+                           QWidget *parent)
+{
+    auto *box = new host::TextBox(limit, parent);
+    box->setGeometry(place);
+    box->setText(text);
+    box->setAccessibleName(name);
+    return box;
+}
+
+} // namespace
+
+Form1::Form1(FileOps &ops, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Ops(ops), Portraits(ops)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(texts::MainTitle);
+    QApplication::setFont(host::dialogFont());
+    setFixedSize(ClientSize);
+    buildControls();
+    setKeyboardOrder();
+    wireEvents();
+    Command1->setFocus();
+
+    // Centred on the screen it opens on.
+    if (const QScreen *s = screen())
+        setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
+}
+
+Form1::~Form1()
+{
+    host::setFatalCleanup({});
+    delete Chooser;
+}
+
+void Form1::buildControls()
+{
+    for (int i = 0; i < PlayerCount; ++i) {
+        Command4[static_cast<std::size_t>(i)] =
+            makeButton(QString::number(playerNumber(i)), QRect(8 + 48 * i, 8, 33, 33), this);
+        Command4[static_cast<std::size_t>(i)]->setAccessibleName(
+            texts::PlayerButtonName.arg(playerNumber(i)));
+    }
+
+    Text1 =
+        makeTextBox(NameLimit, texts::NameDesignText, texts::NameBoxName, {8, 56, 129, 27}, this);
+    Text1->setFont(host::nameFont());
+    Text2 = makeTextBox(DescriptionLimit, texts::DescriptionDesignText, texts::DescriptionBoxName,
+                        {8, 88, 129, 19}, this);
+    Command1 = makeButton(texts::StrengthButton, {8, 120, 129, 33}, this);
+    Command2 = makeButton(texts::WeaknessButton, {8, 160, 129, 33}, this);
+    Command3 = makeButton(texts::PowerButton, {8, 200, 129, 33}, this);
+    Command5 = makeButton(texts::SaveButton, {8, 248, 129, 25}, this);
+
+    Frame1 = new QGroupBox(this);
+    Frame1->setGeometry(152, 48, 313, 249);
+    Frame1->setAccessibleName(texts::AttributesFrameName);
+    Label1 = new QLabel(texts::PlayerLabelPrefix + QString::number(1), Frame1);
+    Label1->setGeometry(32, 16, 57, 17);
+    Label2 = new QLabel(texts::StrengthButton, Frame1);
+    Label2->setGeometry(32, 32, 200, 17);
+    Option1 = new host::OptionGroup(7, Frame1);
+    for (int i = 0; i < Option1->count(); ++i)
+        (*Option1)[i]->setGeometry(16, 56 + 24 * i, 267, 17);
+    (*Option1)[6]->hide();
+    Text3 = makeTextBox(PowerNameLimit, texts::PowerNameDesignText, texts::PowerNameBoxName,
+                        {64, 224, 113, 19}, Frame1);
+    Text3->hide();
+
+    Frame2 = new QGroupBox(texts::PictureFrame, this);
+    Frame2->setGeometry(472, 48, 97, 145);
+    host::placeTitleOnFrameLine(Frame2);
+    Image1 = new host::PictureBox(Frame2);
+    Image1->setGeometry(8, 16, 80, 80);
+    Image1->setAccessibleName(texts::PortraitName);
+    Command6 = makeButton(texts::ChangeButton, {8, 104, 81, 33}, Frame2);
+}
+
+void Form1::setKeyboardOrder()
+{
+    std::vector<QWidget *> order = {Command1, Command2, Command3, Text1};
+    for (int i = 0; i < 6; ++i)
+        order.push_back((*Option1)[i]);
+    for (QPushButton *button : Command4)
+        order.push_back(button);
+    for (QWidget *w : {static_cast<QWidget *>(Command5), static_cast<QWidget *>(Command6),
+                       static_cast<QWidget *>(Text2), static_cast<QWidget *>(Text3),
+                       static_cast<QWidget *>((*Option1)[6])})
+        order.push_back(w);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::wireEvents()
+{
+    connect(Command1, &QPushButton::clicked, this, host::guarded([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, host::guarded([this] { Command2_Click(); }));
+    connect(Command3, &QPushButton::clicked, this, host::guarded([this] { Command3_Click(); }));
+    for (int i = 0; i < PlayerCount; ++i) {
+        connect(Command4[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                host::guarded([this, i] { Command4_Click(i); }));
+    }
+    connect(Command5, &QPushButton::clicked, this, host::guarded([this] { Command5_Click(); }));
+    connect(Command6, &QPushButton::clicked, this, host::guarded([this] { Command6_Click(); }));
+    connect(Option1, &host::OptionGroup::clicked, this,
+            host::guarded<int>([this](int index) { Option1_Click(index); }));
+    host::setFatalCleanup([this] { Portraits.discardAll(); });
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    bool Cancel = false;
+    host::guarded([this, &Cancel] { Form_Unload(Cancel); })();
+    event->setAccepted(!Cancel);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+
+class QGroupBox;
+
+namespace host {
+
+// The windows' dialog font: small and narrow enough that every option caption shows whole
+// in its 267-pixel slot. Liberation Sans has the metrics of the classic dialog fonts.
+QFont dialogFont();
+// The name box's font, "MS Sans Serif" 9.75 pt, or what the host has in its place.
+QFont nameFont();
+// Puts a titled frame's caption on its top line, so that children placed 16 pixels
+// down, as in the classic layout, stay clear of it.
+void placeTitleOnFrameLine(QGroupBox *frame);
+
+} // namespace host

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+#include <vector>
+
+class QButtonGroup;
+class QRadioButton;
+class QWidget;
+
+namespace host {
+
+// A control array of option buttons forming one exclusive group in one container, with
+// the classic semantics: selecting an option from code raises its click at once, before
+// select() returns; deselecting raises nothing and may leave no option selected; a user's
+// click raises it once.
+class OptionGroup : public QObject
+{
+    Q_OBJECT
+
+public:
+    OptionGroup(int count, QWidget *container);
+
+    int count() const { return static_cast<int>(buttons_.size()); }
+    QRadioButton *operator[](int index) const
+    {
+        return buttons_.at(static_cast<std::size_t>(index));
+    }
+
+    void select(int index);
+    void deselect(int index);
+    // The selected option, or -1.
+    int selected() const;
+
+signals:
+    void clicked(int index);
+
+private:
+    void giveTabStopToSelected();
+
+    QButtonGroup *group_;
+    std::vector<QRadioButton *> buttons_;
+};
+
+} // namespace host

@@ -1,0 +1,70 @@
+#include "host/TextBox.h"
+
+#include "host/CodePage.h"
+
+#include <QValidator>
+
+#include <algorithm>
+
+namespace host {
+
+// Works on the difference between the last accepted text and the proposed one, so that
+// only what the user inserts is filtered and cut.
+class TypingLimit : public QValidator
+{
+public:
+    TypingLimit(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
+
+    void prime(const QString &text) { accepted_ = text; }
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (input == accepted_)
+            return Acceptable;
+        const qsizetype shorter = std::min(input.size(), accepted_.size());
+        qsizetype prefix = 0;
+        while (prefix < shorter && input[prefix] == accepted_[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix &&
+               input[input.size() - 1 - suffix] == accepted_[accepted_.size() - 1 - suffix])
+            ++suffix;
+
+        const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        QString kept;
+        for (const QChar c : inserted) {
+            if (c.category() != QChar::Other_Control && canEncode(c))
+                kept += c;
+        }
+        const qsizetype rest = input.size() - inserted.size();
+        const qsizetype room =
+            std::max<qsizetype>(0, std::max<qsizetype>(limit_, accepted_.size()) - rest);
+        kept.truncate(room);
+
+        if (kept.size() != inserted.size()) {
+            input = input.left(prefix) + kept + input.right(suffix);
+            pos = static_cast<int>(prefix + kept.size());
+        }
+        accepted_ = input;
+        return Acceptable;
+    }
+
+private:
+    int limit_;
+    mutable QString accepted_;
+};
+
+TextBox::TextBox(int typingLimit, QWidget *parent)
+    : QLineEdit(parent), typingLimit_(typingLimit), validator_(new TypingLimit(typingLimit, this))
+{
+    setValidator(validator_);
+}
+
+void TextBox::setText(const QString &text)
+{
+    validator_->prime(text);
+    QLineEdit::setText(text);
+    setCursorPosition(0); // show a long text from its start
+}
+
+} // namespace host
