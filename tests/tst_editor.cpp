@@ -1,0 +1,374 @@
+// Start-up, switching players, saving and closing, in a real temporary game folder.
+#include "support/FaultyFileOps.h"
+#include "support/GameFolder.h"
+#include "support/Ui.h"
+
+#include "app/Startup.h"
+#include "editor/Form1.h"
+#include "host/OptionGroup.h"
+#include "host/Picture.h"
+#include "host/PictureBox.h"
+#include "host/TextBox.h"
+#include "roster/FileOps.h"
+#include "roster/RosterFile.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+const std::vector<std::string> gameFiles = {"players.dat", "player1.bmp", "player2.bmp",
+                                            "player3.bmp", "player4.bmp", "player5.bmp",
+                                            "player6.bmp", "player7.bmp", "player8.bmp"};
+
+QImage pictureOf(const GameFolder &folder, const std::string &name)
+{
+    return host::loadPicture(QString::fromStdString((folder / name).string()));
+}
+
+std::string rosterText(const PlayerRoster &roster)
+{
+    std::string text;
+    for (int slot = 0; slot < PlayerCount; ++slot)
+        text += RosterFile::recordText(roster[slot]);
+    return text;
+}
+
+void click(QWidget *w)
+{
+    if (auto *option = qobject_cast<QRadioButton *>(w))
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, 8));
+    else
+        QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void type(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    for (const QChar c : text) {
+        // QTest types only ASCII; other letters arrive as the key events a keyboard sends.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+} // namespace
+
+class EditorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Currentplayer = 0; }
+
+    void startsOnPlayerOne()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        const auto form = openEditor();
+        QVERIFY(form);
+        const PlayerRecord first = GameFolder::sampleRoster()[0];
+
+        QCOMPARE(form->Label1->text(), QString("Player #1"));
+        QCOMPARE(form->Label2->text(), QString("Strength"));
+        QCOMPARE(int(form->currentPage()), int(StrengthPage));
+        QCOMPARE(form->Option1->selected(), int(first.strength));
+        QCOMPARE(form->Text1->text(), QString::fromStdString(first.name));
+        QCOMPARE(form->Text2->text(), QString::fromStdString(first.description));
+        QCOMPARE(form->Text3->text(), QString::fromStdString(first.powerName));
+        QCOMPARE(form->Image1->picture(), pictureOf(folder, "1.bmp"));
+        QVERIFY(form->roster() == GameFolder::sampleRoster()); // no design text got in
+        for (int player = 1; player <= PlayerCount; ++player) {
+            QCOMPARE(folder.read(std::to_string(player) + ".bmp"),
+                     folder.read("player" + std::to_string(player) + ".bmp"));
+        }
+        QVERIFY(messages.messages.empty());
+    }
+
+    // The road a user takes most: pick a player, change an attribute, save.
+    void typicalRoad()
+    {
+        GameFolder folder;
+        PlayerRoster roster = GameFolder::sampleRoster();
+        roster[2].weakness = 0;
+        folder.populate(roster);
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        const auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        click(form->Command4[2]);
+        QCOMPARE(Currentplayer, 2);
+        QCOMPARE(form->Label1->text(), QString("Player #3"));
+        QCOMPARE(form->Label2->text(), QString("Strength"));
+        QCOMPARE(form->Option1->selected(), int(roster[2].strength));
+        QVERIFY(!(*form->Option1)[0]->isEnabled()); // its weakness, Direct Attacks
+        QCOMPARE(form->Text1->text(), QString::fromStdString(roster[2].name));
+        QCOMPARE(form->Text2->text(), QString::fromStdString(roster[2].description));
+        QCOMPARE(form->Text3->text(), QString::fromStdString(roster[2].powerName));
+        QCOMPARE(form->Image1->picture(), pictureOf(folder, "3.bmp"));
+
+        click(form->Command2);
+        QCOMPARE(form->Label2->text(), QString("Weakness"));
+        click((*form->Option1)[3]);
+        QCOMPARE((*form->Option1)[3]->text(), QString("Air Units"));
+        QCOMPARE(int(form->roster()[2].weakness), 3);
+
+        const auto portraitsBefore = folder.snapshot();
+        click(form->Command5);
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        QCOMPARE(messages.messages[0].title, QString("Saved"));
+        QCOMPARE(messages.messages[0].text, QString("Player data has been saved"));
+        roster[2].weakness = 3;
+        QCOMPARE(folder.read("players.dat"), rosterText(roster));
+        for (int player = 1; player <= PlayerCount; ++player) {
+            const std::string portrait = "player" + std::to_string(player) + ".bmp";
+            QCOMPARE(folder.read(portrait), portraitsBefore.at(portrait));
+            QCOMPARE(folder.read(std::to_string(player) + ".bmp"), portraitsBefore.at(portrait));
+        }
+        QCOMPARE(int(form->currentPage()), int(StrengthPage)); // saving lands on Strength
+        QCOMPARE(Currentplayer, 2);
+    }
+
+    void typedTextsSurviveSwitching()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        const auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const std::string fileBefore = folder.read("players.dat");
+
+        type(form->Text1, QString::fromUtf8("Réna"));
+        type(form->Text2, "A new description");
+        click(form->Command3);
+        type(form->Text3, "Storm");
+        click(form->Command4[5]);
+        QCOMPARE(form->Text1->text(), QString("Name 6"));
+        click(form->Command4[0]);
+        QCOMPARE(form->Text1->text(), QString::fromUtf8("Réna"));
+        QCOMPARE(form->Text2->text(), QString("A new description"));
+        QCOMPARE(form->Text3->text(), QString("Storm"));
+        QCOMPARE(form->roster()[0].name, std::string("R\xE9na"));
+        QCOMPARE(folder.read("players.dat"), fileBefore); // nothing saved yet
+    }
+
+    void clickingThePlayerShownStoresAndReloads()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        const auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        click(form->Command4[3]);
+        click(form->Command3);
+        type(form->Text3, "Changed power");
+        folder.write("4.bmp", makeBitmap(80, 80, 1, 250, 1)); // as a chooser would
+        const PlayerRoster rosterBefore = form->roster();
+
+        click(form->Command4[3]);
+        QCOMPARE(int(form->currentPage()), int(StrengthPage));
+        QCOMPARE(form->Label2->text(), QString("Strength"));
+        QCOMPARE(form->roster()[3].powerName, std::string("Changed power"));
+        QCOMPARE(form->Text3->text(), QString("Changed power"));
+        QCOMPARE(form->Image1->picture(), pictureOf(folder, "4.bmp"));
+        PlayerRoster expected = rosterBefore;
+        expected[3].powerName = "Changed power";
+        QVERIFY(form->roster() == expected);
+    }
+
+    void saveWritesTheTextsOnScreen()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        const auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        click(form->Command4[7]);
+        type(form->Text1, "Typed last");
+        click(form->Command5);
+        PlayerRoster back;
+        RosterFile::read(systemFileOps(), folder / "players.dat", back);
+        QCOMPARE(back[7].name, std::string("Typed last"));
+        QCOMPARE(form->Text1->text(), QString("Typed last"));
+    }
+
+    void unreadableWorkingCopyShowsNoPicture_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: the working copy is gone
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a picture") << QByteArray("garbage");
+        const std::string bmp = makeBitmap(80, 80, 1, 2, 3);
+        QTest::newRow("truncated") << QByteArray::fromStdString(bmp.substr(0, 1000));
+    }
+    void unreadableWorkingCopyShowsNoPicture()
+    {
+        QFETCH(QByteArray, content);
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        const auto form = openEditor();
+        QVERIFY(form);
+        QVERIFY(!form->Image1->picture().isNull());
+        if (content.isNull())
+            std::filesystem::remove(folder / "2.bmp");
+        else
+            folder.write("2.bmp", content.toStdString());
+        form->Command4_Click(1);
+        QVERIFY(form->Image1->picture().isNull());
+        QVERIFY(form->Image1->pixmap().isNull());
+        QVERIFY(messages.messages.empty());
+    }
+
+    void closingWithoutSavingChangesNoGameFile()
+    {
+        GameFolder folder;
+        folder.populate();
+        const auto before = folder.snapshot();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        type(form->Text1, "Unsaved");
+        form->Command2_Click();
+        click((*form->Option1)[4]);
+        folder.write("1.bmp", makeBitmap(80, 80, 9, 9, 9));
+        QVERIFY(form->close());
+        form.reset();
+        QVERIFY(folder.snapshot() == before); // and no working copy is left
+        QVERIFY(messages.messages.empty());
+    }
+
+    void startUpFailures_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no players.dat")
+            << "remove players.dat"
+            << "players.dat: could not be opened: No such file or directory";
+        QTest::newRow("40 lines")
+            << "cut players.dat"
+            << "players.dat, line 41: missing (the file ends after line 40; it needs 48 lines)";
+        QTest::newRow("a bad number line")
+            << "spoil line 28"
+            << "players.dat, line 28: expected a whole number from -32768 to 32767, found \"x\"";
+        QTest::newRow("no player5.bmp")
+            << "remove player5.bmp"
+            << "player5.bmp: could not be opened: No such file or directory";
+    }
+    void startUpFailures()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        GameFolder folder;
+        folder.populate();
+        std::string text = folder.read("players.dat");
+        if (damage == "remove players.dat") {
+            std::filesystem::remove(folder / "players.dat");
+        } else if (damage == "remove player5.bmp") {
+            std::filesystem::remove(folder / "player5.bmp");
+        } else {
+            std::size_t at = 0;
+            const int lines = damage == "cut players.dat" ? 40 : 27;
+            for (int i = 0; i < lines; ++i)
+                at = text.find("\r\n", at) + 2;
+            folder.write("players.dat", damage == "cut players.dat"
+                                            ? text.substr(0, at)
+                                            : text.substr(0, at) + "x" +
+                                                  text.substr(text.find("\r\n", at)));
+        }
+        const auto before = folder.snapshot();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+
+        QVERIFY(!openEditor());
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        QCOMPARE(messages.messages[0].title, QString("Varnoth"));
+        QVERIFY2(messages.messages[0].text.contains("\n" + message + "\n"),
+                 qPrintable(messages.messages[0].text));
+        QVERIFY(folder.snapshot() == before); // no working copy left, no game file changed
+    }
+
+    // Every single step of a save failing in turn: each game file stays wholly old or
+    // becomes wholly new, nothing temporary is left, the edits stay, and a retry saves.
+    void saveFailureAtEachStep()
+    {
+        auto edit = [](Form1 &form) {
+            form.Text1->setText("Edited name");
+            form.roster()[4].power = 2;
+            form.portraits().storeWorkingCopy(6, makeBitmap(80, 80, 5, 5, 5));
+        };
+        // The state a successful save leaves, and how many steps it takes.
+        FaultyFileOps ops;
+        std::map<std::string, std::string> saved;
+        {
+            GameFolder folder;
+            folder.populate();
+            InFolder in(folder.path());
+            MessageRecorder messages;
+            auto form = openEditor(ops);
+            QVERIFY(form);
+            edit(*form);
+            ops.reset();
+            form->Command5_Click();
+            QCOMPARE(messages.messages.back().title, QString("Saved"));
+            saved = folder.snapshot();
+        }
+        const int steps = ops.count();
+        QVERIFY(steps > 9 * 3);
+
+        for (int failing = 1; failing <= steps; ++failing) {
+            GameFolder folder;
+            folder.populate();
+            const auto old = folder.snapshot();
+            InFolder in(folder.path());
+            MessageRecorder messages;
+            ops.reset();
+            auto form = openEditor(ops);
+            QVERIFY(form);
+            edit(*form);
+            ops.reset(failing);
+            form->Command5_Click();
+            const std::string step = std::to_string(failing) + ": " + ops.log.back();
+
+            QCOMPARE(messages.messages.size(), std::size_t(1));
+            QCOMPARE(messages.messages[0].title, QString("Not saved"));
+            QVERIFY2(messages.messages[0].text.contains("injected failure"), step.c_str());
+            const auto now = folder.snapshot();
+            for (const std::string &name : gameFiles) {
+                QVERIFY2(now.at(name) == old.at(name) || now.at(name) == saved.at(name),
+                         (step + ", " + name + " is torn").c_str());
+            }
+            for (const auto &[name, bytes] : now)
+                QVERIFY2(!isTemporaryName(name), (step + ", left " + name).c_str());
+            QCOMPARE(form->Text1->text(), QString("Edited name"));
+            QCOMPARE(int(form->roster()[4].power), 2);
+
+            ops.reset();
+            form->Command5_Click();
+            QCOMPARE(messages.messages.back().title, QString("Saved"));
+            QVERIFY2(folder.snapshot() == saved, step.c_str());
+        }
+    }
+};
+
+QTEST_MAIN(EditorTest)
+#include "tst_editor.moc"

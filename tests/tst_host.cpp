@@ -1,0 +1,195 @@
+// What the windows rely on the toolkit for: code page, text boxes, option groups, pictures.
+#include "support/GameFolder.h"
+#include "support/Ui.h"
+
+#include "host/CodePage.h"
+#include "host/OptionGroup.h"
+#include "host/Picture.h"
+#include "host/PictureBox.h"
+#include "host/TextBox.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QRadioButton>
+#include <QtTest>
+
+class HostTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void codePageMapsEveryByteBothWays()
+    {
+        std::string all;
+        for (int b = 0; b < 256; ++b)
+            all += static_cast<char>(b);
+        const QString text = host::fromFileText(all);
+        QCOMPARE(text.size(), qsizetype(256));
+        QCOMPARE(QSet<QChar>(text.begin(), text.end()).size(), qsizetype(256));
+        QCOMPARE(host::toFileText(text), all);
+        QCOMPARE(host::fromFileText("Caf\xE9 \x80"), QString::fromUtf8("Café €"));
+        QVERIFY(host::canEncode(QChar(0x20AC)));
+        QVERIFY(!host::canEncode(QChar(0x0142))); // ł
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, host::toFileText(QString::fromUtf8("Łódź")));
+    }
+
+    void typingLeavesOutWhatTheFileCannotHold_data()
+    {
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Hello" << "Hello";
+        QTest::newRow("Windows-1252 letters") << QString::fromUtf8("Réna €5") << QString::fromUtf8("Réna €5");
+        QTest::newRow("not in the code page") << QString::fromUtf8("Łukasz") << "ukasz";
+        QTest::newRow("line breaks pasted") << "one\ntwo\r\nthree" << "onetwothre";
+        QTest::newRow("tab and controls") << QString("a\tb") + QChar(7) << "ab";
+        QTest::newRow("paste over the limit is cut") << "0123456789ABCDEFGHIJ" << "0123456789";
+    }
+    void typingLeavesOutWhatTheFileCannotHold()
+    {
+        QFETCH(QString, inserted);
+        QFETCH(QString, expected);
+        host::TextBox box(10);
+        box.show();
+        box.setText("");
+        box.insert(inserted); // what typing and pasting both do
+        QCOMPARE(box.text(), expected);
+    }
+
+    void textFromCodeIsNeverCut()
+    {
+        host::TextBox box(5);
+        const QString longText = QString::fromUtf8("A text far longer than five, with \"quotes\"");
+        box.setText(longText);
+        QCOMPARE(box.text(), longText);
+        QCOMPARE(box.cursorPosition(), 0); // shown from its start
+        box.setText("abc");
+        box.end(false);
+        box.insert("defgh");
+        QCOMPARE(box.text(), QString("abcde"));
+    }
+
+    void optionGroupSemantics()
+    {
+        QWidget container;
+        host::OptionGroup group(3, &container);
+        std::vector<int> clicks;
+        connect(&group, &host::OptionGroup::clicked, this,
+                [&](int i) { clicks.push_back(i); });
+
+        group.select(1); // from code: its click runs before select() returns
+        QCOMPARE(clicks, std::vector<int>{1});
+        QCOMPARE(group.selected(), 1);
+        group.deselect(1); // raises nothing, and leaves none selected
+        QCOMPARE(clicks, std::vector<int>{1});
+        QCOMPARE(group.selected(), -1);
+        group.deselect(2);
+        QCOMPARE(group.selected(), -1);
+
+        group[2]->setEnabled(false);
+        group.select(2); // a disabled option can still be selected from code
+        QCOMPARE(group.selected(), 2);
+        QCOMPARE(clicks, (std::vector<int>{1, 2}));
+
+        container.show();
+        QTest::mouseClick(group[0], Qt::LeftButton, {}, QPoint(5, 8)); // a user's click
+        QCOMPARE(clicks, (std::vector<int>{1, 2, 0}));
+        QCOMPARE(group.selected(), 0);
+        QVERIFY(!group[2]->isChecked());
+        QTest::mouseClick(group[2], Qt::LeftButton, {}, QPoint(5, 8)); // disabled: nothing
+        QCOMPARE(clicks, (std::vector<int>{1, 2, 0}));
+    }
+
+    void picturesLoad_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("24-bit bitmap")
+            << QByteArray::fromStdString(makeBitmap(80, 80, 200, 10, 10)) << QSize(80, 80);
+        QTest::newRow("odd width, padded rows")
+            << QByteArray::fromStdString(makeBitmap(3, 5, 1, 2, 3)) << QSize(3, 5);
+        QImage png(12, 7, QImage::Format_RGB32);
+        png.fill(Qt::green);
+        QByteArray pngBytes;
+        QBuffer buffer(&pngBytes);
+        buffer.open(QIODevice::WriteOnly);
+        png.save(&buffer, "PNG");
+        QTest::newRow("a PNG named .bmp") << pngBytes << QSize(12, 7);
+    }
+    void picturesLoad()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        GameFolder folder;
+        folder.write("p.bmp", bytes.toStdString());
+        const QImage picture = host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
+        QCOMPARE(picture.size(), size);
+    }
+
+    void badPicturesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // null: no file
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << "No such file or directory";
+        QTest::newRow("not a picture") << QByteArray("just some text, not a bitmap")
+                                       << "not a picture that can be read";
+        const std::string whole = makeBitmap(80, 80, 1, 2, 3);
+        QTest::newRow("truncated bitmap")
+            << QByteArray::fromStdString(whole.substr(0, whole.size() / 2))
+            << "the bitmap is incomplete";
+        std::string huge = makeBitmap(4, 4, 1, 2, 3);
+        huge[18] = huge[19] = huge[22] = huge[23] = '\x7F'; // claims 32639 by 32639 pixels
+        QTest::newRow("header claiming a huge size") << QByteArray::fromStdString(huge) << "";
+        QTest::newRow("empty file") << QByteArray("") << "";
+    }
+    void badPicturesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        GameFolder folder;
+        const QString path = QString::fromStdString((folder / "p.bmp").string());
+        if (!bytes.isNull())
+            folder.write("p.bmp", bytes.toStdString());
+        try {
+            host::loadPicture(path);
+            QFAIL("loaded");
+        } catch (const host::PictureError &e) {
+            const QString message = e.what();
+            QVERIFY2(message.startsWith(path + ": "), e.what());
+            QVERIFY2(message.contains(reason), e.what());
+        }
+    }
+
+    void aFolderIsNoPicture()
+    {
+        GameFolder folder;
+        QVERIFY_THROWS_EXCEPTION(host::PictureError,
+                                 host::loadPicture(QString::fromStdString(folder.path().string())));
+    }
+
+    void bitmapsSaveByteForByte()
+    {
+        // An 80 by 80 24-bit bitmap comes back as the same bytes after a load and a save.
+        const std::string original = makeBitmap(80, 80, 12, 34, 56);
+        GameFolder folder;
+        folder.write("p.bmp", original);
+        const QImage picture = host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
+        QCOMPARE(host::encodeBitmap(picture).toStdString(), original);
+    }
+
+    void pictureBoxKeepsThePictureAsSet()
+    {
+        host::PictureBox box;
+        box.resize(80, 80);
+        QImage big(400, 300, QImage::Format_RGB32);
+        big.fill(Qt::red);
+        box.setPicture(big);
+        QCOMPARE(box.picture(), big);
+        QCOMPARE(box.pixmap().size(), QSize(80, 80)); // shown stretched
+        box.clearPicture();
+        QVERIFY(box.picture().isNull());
+        QVERIFY(box.pixmap().isNull());
+    }
+};
+
+QTEST_MAIN(HostTest)
+#include "tst_host.moc"
