@@ -87,7 +87,7 @@ void Form2::placeOver(const QWidget &owner)
 {
     QRect place(QPoint(), size());
     place.moveCenter(owner.geometry().center());
-    move(place.topLeft() - (geometry().topLeft() - pos()));
+    setGeometry(place); // the client area, whatever frame the desktop adds
 }
 
 void Form2::Drive1_Change()

@@ -95,9 +95,9 @@ private slots:
         QCOMPARE(form->Option1->selected(), selected);
         QVERIFY(form->roster() == before); // showing a page changes no code
         const bool powerPage = page == PowerPage;
-        QCOMPARE(form->Label2->text(),
-                 QString(page == StrengthPage ? "Strength" : page == WeaknessPage ? "Weakness"
-                                                                                  : "Power"));
+        QCOMPARE(form->Label2->text(), QString(page == StrengthPage   ? "Strength"
+                                               : page == WeaknessPage ? "Weakness"
+                                                                      : "Power"));
         QCOMPARE((*form->Option1)[6]->isVisibleTo(form.get()), powerPage);
         QCOMPARE(form->Text3->isVisibleTo(form.get()), powerPage);
         QCOMPARE((*form->Option1)[0]->text(),
@@ -141,9 +141,9 @@ private slots:
 
         PlayerRoster expected = before;
         PlayerRecord &player = expected[Currentplayer];
-        (page == StrengthPage ? player.strength : page == WeaknessPage ? player.weakness
-                                                                       : player.power) =
-            static_cast<std::int16_t>(option);
+        (page == StrengthPage   ? player.strength
+         : page == WeaknessPage ? player.weakness
+                                : player.power) = static_cast<std::int16_t>(option);
         QVERIFY(form->roster() == expected);
         QCOMPARE(form->Label2->text(), label);
         QCOMPARE(int(form->currentPage()), page);
@@ -160,7 +160,8 @@ private slots:
         QCOMPARE(enabledMask(*form->Option1), QString("1110111")); // Air Units blocked now
         QCOMPARE(form->Option1->selected(), 5);
         QTest::mouseClick((*form->Option1)[3], Qt::LeftButton, {}, QPoint(5, 8));
-        QCOMPARE(int(form->roster()[Currentplayer].weakness), 5); // a disabled option takes no click
+        QCOMPARE(int(form->roster()[Currentplayer].weakness),
+                 5); // a disabled option takes no click
     }
 };
 

@@ -290,10 +290,10 @@ private slots:
             const int lines = damage == "cut players.dat" ? 40 : 27;
             for (int i = 0; i < lines; ++i)
                 at = text.find("\r\n", at) + 2;
-            folder.write("players.dat", damage == "cut players.dat"
-                                            ? text.substr(0, at)
-                                            : text.substr(0, at) + "x" +
-                                                  text.substr(text.find("\r\n", at)));
+            folder.write("players.dat",
+                         damage == "cut players.dat"
+                             ? text.substr(0, at)
+                             : text.substr(0, at) + "x" + text.substr(text.find("\r\n", at)));
         }
         const auto before = folder.snapshot();
         InFolder in(folder.path());

@@ -30,19 +30,24 @@ private slots:
         QCOMPARE(host::fromFileText("Caf\xE9 \x80"), QString::fromUtf8("Café €"));
         QVERIFY(host::canEncode(QChar(0x20AC)));
         QVERIFY(!host::canEncode(QChar(0x0142))); // ł
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, host::toFileText(QString::fromUtf8("Łódź")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 host::toFileText(QString::fromUtf8("Łódź")));
     }
 
     void typingLeavesOutWhatTheFileCannotHold_data()
     {
         QTest::addColumn<QString>("inserted");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Hello" << "Hello";
-        QTest::newRow("Windows-1252 letters") << QString::fromUtf8("Réna €5") << QString::fromUtf8("Réna €5");
+        QTest::newRow("plain") << "Hello"
+                               << "Hello";
+        QTest::newRow("Windows-1252 letters")
+            << QString::fromUtf8("Réna €5") << QString::fromUtf8("Réna €5");
         QTest::newRow("not in the code page") << QString::fromUtf8("Łukasz") << "ukasz";
-        QTest::newRow("line breaks pasted") << "one\ntwo\r\nthree" << "onetwothre";
+        QTest::newRow("line breaks pasted") << "one\ntwo\r\nthree"
+                                            << "onetwothre";
         QTest::newRow("tab and controls") << QString("a\tb") + QChar(7) << "ab";
-        QTest::newRow("paste over the limit is cut") << "0123456789ABCDEFGHIJ" << "0123456789";
+        QTest::newRow("paste over the limit is cut") << "0123456789ABCDEFGHIJ"
+                                                     << "0123456789";
     }
     void typingLeavesOutWhatTheFileCannotHold()
     {
@@ -73,8 +78,7 @@ private slots:
         QWidget container;
         host::OptionGroup group(3, &container);
         std::vector<int> clicks;
-        connect(&group, &host::OptionGroup::clicked, this,
-                [&](int i) { clicks.push_back(i); });
+        connect(&group, &host::OptionGroup::clicked, this, [&](int i) { clicks.push_back(i); });
 
         group.select(1); // from code: its click runs before select() returns
         QCOMPARE(clicks, std::vector<int>{1});
@@ -121,7 +125,8 @@ private slots:
         QFETCH(QSize, size);
         GameFolder folder;
         folder.write("p.bmp", bytes.toStdString());
-        const QImage picture = host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
+        const QImage picture =
+            host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
         QCOMPARE(picture.size(), size);
     }
 
@@ -130,8 +135,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // null: no file
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << QByteArray() << "No such file or directory";
-        QTest::newRow("not a picture") << QByteArray("just some text, not a bitmap")
-                                       << "not a picture that can be read";
+        QTest::newRow("not a picture")
+            << QByteArray("just some text, not a bitmap") << "not a picture that can be read";
         const std::string whole = makeBitmap(80, 80, 1, 2, 3);
         QTest::newRow("truncated bitmap")
             << QByteArray::fromStdString(whole.substr(0, whole.size() / 2))
@@ -172,7 +177,8 @@ private slots:
         const std::string original = makeBitmap(80, 80, 12, 34, 56);
         GameFolder folder;
         folder.write("p.bmp", original);
-        const QImage picture = host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
+        const QImage picture =
+            host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
         QCOMPARE(host::encodeBitmap(picture).toStdString(), original);
     }
 

@@ -84,39 +84,41 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("visible");
         for (int i = 0; i < 8; ++i) {
-            QTest::addRow("Command4(%d)", i) << QString("Command4(%1)").arg(i)
-                                             << QRect(8 + 48 * i, 8, 33, 33) << "Form1"
-                                             << QString::number(i + 1) << true;
+            QTest::addRow("Command4(%d)", i)
+                << QString("Command4(%1)").arg(i) << QRect(8 + 48 * i, 8, 33, 33) << "Form1"
+                << QString::number(i + 1) << true;
         }
-        QTest::newRow("Text1") << "Text1" << QRect(8, 56, 129, 27) << "Form1" << "Player name"
-                               << true;
+        QTest::newRow("Text1") << "Text1" << QRect(8, 56, 129, 27) << "Form1"
+                               << "Player name" << true;
         QTest::newRow("Text2") << "Text2" << QRect(8, 88, 129, 19) << "Form1"
                                << "Player description" << true;
         QTest::newRow("Command1") << "Command1" << QRect(8, 120, 129, 33) << "Form1"
                                   << "Strength" << true;
         QTest::newRow("Command2") << "Command2" << QRect(8, 160, 129, 33) << "Form1"
                                   << "Weakness" << true;
-        QTest::newRow("Command3") << "Command3" << QRect(8, 200, 129, 33) << "Form1" << "Power"
-                                  << true;
+        QTest::newRow("Command3") << "Command3" << QRect(8, 200, 129, 33) << "Form1"
+                                  << "Power" << true;
         QTest::newRow("Command5") << "Command5" << QRect(8, 248, 129, 25) << "Form1"
                                   << "Save Attributes" << true;
-        QTest::newRow("Frame1") << "Frame1" << QRect(152, 48, 313, 249) << "Form1" << "" << true;
-        QTest::newRow("Label1") << "Label1" << QRect(32, 16, 57, 17) << "Frame1" << "Player #1"
-                                << true;
-        QTest::newRow("Label2") << "Label2" << QRect(32, 32, 200, 17) << "Frame1" << "Strength"
-                                << true;
+        QTest::newRow("Frame1") << "Frame1" << QRect(152, 48, 313, 249) << "Form1"
+                                << "" << true;
+        QTest::newRow("Label1") << "Label1" << QRect(32, 16, 57, 17) << "Frame1"
+                                << "Player #1" << true;
+        QTest::newRow("Label2") << "Label2" << QRect(32, 32, 200, 17) << "Frame1"
+                                << "Strength" << true;
         for (int i = 0; i < 7; ++i) {
-            QTest::addRow("Option1(%d)", i) << QString("Option1(%1)").arg(i)
-                                            << QRect(16, 56 + 24 * i, 267, 17) << "Frame1" << ""
-                                            << (i < 6);
+            QTest::addRow("Option1(%d)", i)
+                << QString("Option1(%1)").arg(i) << QRect(16, 56 + 24 * i, 267, 17) << "Frame1"
+                << "" << (i < 6);
         }
-        QTest::newRow("Text3") << "Text3" << QRect(64, 224, 113, 19) << "Frame1" << "Power name"
-                               << false;
-        QTest::newRow("Frame2") << "Frame2" << QRect(472, 48, 97, 145) << "Form1" << "Picture"
-                                << true;
-        QTest::newRow("Image1") << "Image1" << QRect(8, 16, 80, 80) << "Frame2" << "" << true;
-        QTest::newRow("Command6") << "Command6" << QRect(8, 104, 81, 33) << "Frame2" << "Change"
-                                  << true;
+        QTest::newRow("Text3") << "Text3" << QRect(64, 224, 113, 19) << "Frame1"
+                               << "Power name" << false;
+        QTest::newRow("Frame2") << "Frame2" << QRect(472, 48, 97, 145) << "Form1"
+                                << "Picture" << true;
+        QTest::newRow("Image1") << "Image1" << QRect(8, 16, 80, 80) << "Frame2"
+                                << "" << true;
+        QTest::newRow("Command6") << "Command6" << QRect(8, 104, 81, 33) << "Frame2"
+                                  << "Change" << true;
     }
     void controls()
     {
@@ -203,10 +205,9 @@ private slots:
             const QString text = QString::fromUtf8(unitCategoryCaption(code)->data());
             QVERIFY2(fits((*form->Option1)[code], text), qPrintable(text));
         }
-        for (QWidget *w : {static_cast<QWidget *>(form->Command1),
-                           static_cast<QWidget *>(form->Command5),
-                           static_cast<QWidget *>(form->Command6),
-                           static_cast<QWidget *>(form->Label2)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(form->Command1), static_cast<QWidget *>(form->Command5),
+              static_cast<QWidget *>(form->Command6), static_cast<QWidget *>(form->Label2)})
             QVERIFY2(fits(w, captionOf(w)), qPrintable(captionOf(w)));
         QVERIFY(fits(form->Label1, "Player #8"));
         QVERIFY(fits(form->Label2, "Weakness"));
@@ -250,8 +251,8 @@ private slots:
             QVERIFY(!b->autoDefault());
             connect(b, &QPushButton::clicked, this, [&clicks] { ++clicks; });
         }
-        for (QWidget *focus : {static_cast<QWidget *>(form->Command5),
-                               static_cast<QWidget *>(form->Text1)}) {
+        for (QWidget *focus :
+             {static_cast<QWidget *>(form->Command5), static_cast<QWidget *>(form->Text1)}) {
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_Return);
             QTest::keyClick(focus, Qt::Key_Enter);

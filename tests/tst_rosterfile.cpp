@@ -94,8 +94,8 @@ private slots:
         GameFolder folder;
         PlayerRoster roster = GameFolder::sampleRoster();
         const auto c = static_cast<std::int16_t>(code);
-        roster[3] = PlayerRecord{text.toStdString(), text.toStdString(), c, c, c,
-                                 text.toStdString()};
+        roster[3] =
+            PlayerRecord{text.toStdString(), text.toStdString(), c, c, c, text.toStdString()};
         RosterFile::write(systemFileOps(), folder / "players.dat", roster);
 
         PlayerRoster back;
@@ -133,8 +133,7 @@ private slots:
         QTest::newRow("last line without its end") << QByteArray::fromStdString(noEnd);
         QTest::newRow("ninth record ignored")
             << QByteArray::fromStdString(sampleText("\r\n") + "Extra\r\nx\r\nbad\r\n");
-        QTest::newRow("blanks around numbers")
-            << QByteArray::fromStdString(withLine(3, " \t0 "));
+        QTest::newRow("blanks around numbers") << QByteArray::fromStdString(withLine(3, " \t0 "));
     }
     void readsWhatItCan()
     {
@@ -161,7 +160,7 @@ private slots:
         const QString expected = "players.dat, line %1: expected a whole number from -32768 to "
                                  "32767, found \"%2\"";
         const std::vector<std::pair<int, std::string>> bad = {
-            {3, ""}, {4, "abc"}, {5, "3x"}, {9, "40000"}, {10, "-"},
+            {3, ""},        {4, "abc"}, {5, "3x"},   {9, "40000"}, {10, "-"},
             {11, "-32769"}, {45, "+1"}, {46, "1 2"}, {47, "0x10"},
         };
         for (const auto &[line, text] : bad) {

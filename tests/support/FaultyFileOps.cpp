@@ -9,8 +9,7 @@ class FaultyOutput : public OutputFile
 public:
     FaultyOutput(FaultyFileOps &ops, fs::path file, std::unique_ptr<OutputFile> real)
         : ops_(ops), file_(std::move(file)), real_(std::move(real))
-    {
-    }
+    {}
     void write(std::string_view bytes) override
     {
         ops_.step("write", file_);
@@ -33,8 +32,7 @@ class FaultyInput : public InputFile
 public:
     FaultyInput(FaultyFileOps &ops, fs::path file, std::unique_ptr<InputFile> real)
         : ops_(ops), file_(std::move(file)), real_(std::move(real))
-    {
-    }
+    {}
     std::size_t read(char *buffer, std::size_t size) override
     {
         ops_.step("read", file_);
@@ -52,7 +50,7 @@ private:
 void FaultyFileOps::step(const std::string &what, const fs::path &file)
 {
     log.push_back(what + " " + file.filename().string());
-    if (count() == failAt)
+    if (count() == failAt || (failIf && failIf(log.back())))
         throw FileError::withReason(file, what + " failed", "injected failure");
 }
 

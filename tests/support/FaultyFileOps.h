@@ -3,6 +3,7 @@
 #include "roster/FileError.h"
 #include "roster/FileOps.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@ class FaultyFileOps : public FileOps
 {
 public:
     int failAt = 0; // 0: nothing fails
+    // Also fails every operation whose log entry ("rename 3.bmp", ...) this accepts.
+    std::function<bool(const std::string &)> failIf;
     std::vector<std::string> log; // "write players.dat.tmp", ... in the order they ran
 
     int count() const { return static_cast<int>(log.size()); }
     void reset(int failingStep = 0)
     {
         failAt = failingStep;
+        failIf = nullptr;
         log.clear();
     }
 

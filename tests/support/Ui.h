@@ -19,12 +19,11 @@ public:
     };
 
     MessageRecorder()
-        : previous_(host::setMessageHandler([this](QWidget *, const QString &title,
-                                                   const QString &text) {
-              messages.push_back({title, text});
-          }))
-    {
-    }
+        : previous_(
+              host::setMessageHandler([this](QWidget *, const QString &title, const QString &text) {
+                  messages.push_back({title, text});
+              }))
+    {}
     ~MessageRecorder() { host::setMessageHandler(previous_); }
     MessageRecorder(const MessageRecorder &) = delete;
     MessageRecorder &operator=(const MessageRecorder &) = delete;
