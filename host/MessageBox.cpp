@@ -1,5 +1,6 @@
 #include "host/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace host {
@@ -9,6 +10,7 @@ namespace {
 void showBox(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain OK, as the message is plain
     box.exec();
 }
 

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# End-to-end tests: the real program in a real X session, driven from outside with the
+# mouse and the keyboard, judged by the files it leaves. Usage: e2e_test.sh VARNOTH DEMO
+set -uo pipefail
+varnoth=$(realpath "$1")
+demo=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xsession.sh"
+trap xs_cleanup EXIT
+
+passed=0
+failed=0
+check() { # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what" >&2; fi
+}
+
+new_game() {
+  game=$(mktemp -d)
+  cp "$demo"/players.dat "$demo"/player*.bmp "$game"/
+}
+
+start_editor() {
+  (cd "$game" && exec "$varnoth") >"$game.log" 2>&1 &
+  app=$!
+  main=$(xs_wait_window Varnoth) || return 1
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  sleep 0.2
+}
+
+no_working_copies() {
+  for n in 1 2 3 4 5 6 7 8; do [ ! -e "$game/$n.bmp" ] || return 1; done
+}
+
+# Places in the main window's client area.
+player_button() { echo $((8 + 48 * ($1 - 1) + 16)) 24; }
+name_box="72 69"
+weakness_button="72 176"
+save_button="72 260"
+change_button="520 168"
+option() { echo 173 $((48 + 56 + 24 * $1 + 8)); }
+load_button="380 32"
+
+xs_start || exit 1
+start=$SECONDS
+
+# 1. The typical road: player 3, a new name, Weakness "Air Units", save, close.
+new_game
+expected=$(mktemp)
+awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
+     NR == 13 { print "Captain Three"; next }
+     NR == 16 { print "3"; next }
+     { print }' "$game/players.dat" >"$expected"
+start_editor
+xs_click "$main" $(player_button 3)
+xs_click "$main" $name_box
+xs_key "$main" ctrl+a
+xs_type "$main" "Captain Three"
+xs_click "$main" $weakness_button
+xs_click "$main" $(option 3)
+xs_click "$main" $save_button
+saved=$(xs_wait_window Saved)
+check "the Saved message appears" test -n "$saved"
+xs_key "$saved" Return
+wmctrl -c Varnoth
+xs_wait_exit $app 10
+check "the editor ends normally (status $xs_status)" test "$xs_status" = 0
+check "players.dat holds the new name and weakness, byte for byte" cmp -s "$expected" "$game/players.dat"
+check "no working copy is left" no_working_copies
+for n in 1 2 3 4 5 6 7 8; do
+  check "player$n.bmp is unchanged" cmp -s "$demo/player$n.bmp" "$game/player$n.bmp"
+done
+
+# 2. A new picture through the chooser becomes the portrait on save.
+new_game
+start_editor
+xs_click "$main" $(player_button 2)
+xs_click "$main" $change_button
+chooser=$(xs_wait_window "Load Picture")
+check "the chooser opens" test -n "$chooser"
+xs_type "$chooser" "player6" # the file list selects as you type
+xs_click "$chooser" $load_button
+xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"
+check "2.bmp holds the chosen picture" cmp -s "$game/player6.bmp" "$game/2.bmp"
+check "player2.bmp waits for the save" cmp -s "$demo/player2.bmp" "$game/player2.bmp"
+xs_click "$main" $save_button
+saved=$(xs_wait_window Saved)
+xs_key "$saved" Return
+wmctrl -c Varnoth
+xs_wait_exit $app 10
+check "the editor ends normally (status $xs_status)" test "$xs_status" = 0
+check "player2.bmp is the chosen picture after the save" cmp -s "$game/player6.bmp" "$game/player2.bmp"
+check "players.dat is unchanged" cmp -s "$demo/players.dat" "$game/players.dat"
+check "no working copy is left" no_working_copies
+
+# 3. No players.dat: a message, then the program ends with a failure status.
+new_game
+rm "$game/players.dat"
+(cd "$game" && exec "$varnoth") >"$game.log" 2>&1 &
+app=$!
+box=$(xs_wait_window Varnoth)
+check "a message box appears" test -n "$box"
+check "the program waits for the user" kill -0 $app
+xs_key "$box" Return
+xs_wait_exit $app 10
+check "the program ends with status 1 (was $xs_status)" test "$xs_status" = 1
+check "no working copy is made" no_working_copies
+check "the portraits are untouched" cmp -s "$demo/player1.bmp" "$game/player1.bmp"
+
+echo "end-to-end tests took $((SECONDS - start)) s"
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
