@@ -1,0 +1,125 @@
+// Every control of both windows can be found by name and role, as a screen reader does.
+#include "support/GameFolder.h"
+#include "support/Ui.h"
+
+#include "app/Startup.h"
+#include "chooser/Form2.h"
+#include "chooser/Lists.h"
+#include "editor/Form1.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+namespace {
+
+struct Node
+{
+    QString name;
+    QAccessible::Role role;
+    bool enabled;
+};
+
+// The accessible tree below a window, as (name, role) pairs, visible controls only.
+void collect(QAccessibleInterface *node, std::vector<Node> &out)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        out.push_back({child->text(QAccessible::Name), child->role(), !child->state().disabled});
+        collect(child, out);
+    }
+}
+
+std::vector<Node> treeOf(QWidget *window)
+{
+    std::vector<Node> nodes;
+    collect(QAccessible::queryAccessibleInterface(window), nodes);
+    return nodes;
+}
+
+bool has(const std::vector<Node> &nodes, const QString &name, QAccessible::Role role)
+{
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [&](const Node &n) { return n.name == name && n.role == role; });
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyControlHasANameAndARole()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        const auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->Command3_Click(); // the page where every control shows
+
+        const auto main = treeOf(form.get());
+        for (const Node &node : main)
+            QVERIFY2(!node.name.isEmpty() || node.role == QAccessible::Grouping,
+                     qPrintable(QString("a control of role %1 has no name").arg(node.role)));
+        using R = QAccessible::Role;
+        const std::vector<std::pair<QString, R>> expected = {
+            {"Strength", R::Button},        {"Weakness", R::Button},
+            {"Power", R::Button},           {"Save Attributes", R::Button},
+            {"Change", R::Button},          {"Player 1", R::Button},
+            {"Player 8", R::Button},        {"Player name", R::EditableText},
+            {"Description", R::EditableText}, {"Power name", R::EditableText},
+            {"Portrait", R::Graphic},       {"Player #1", R::StaticText},
+            {"Picture", R::Grouping},       {"Repair units (+2)", R::RadioButton},
+            {"75% chance of attacking ranged units firing twice", R::RadioButton},
+        };
+        for (const auto &[name, role] : expected)
+            QVERIFY2(has(main, name, role), qPrintable(name));
+
+        form->Command6_Click();
+        Form2 *chooser = form->chooser();
+        QVERIFY(chooser);
+        QVERIFY(QTest::qWaitForWindowExposed(chooser));
+        const auto dialog = treeOf(chooser);
+        for (const auto &[name, role] : std::vector<std::pair<QString, R>>{
+                 {"Load", R::Button},
+                 {"Cancel", R::Button},
+                 {"Folders", R::List},
+                 {"Picture files", R::List},
+             })
+            QVERIFY2(has(dialog, name, role), qPrintable(name));
+        // On Linux a combo box tells its value as its name (its label would be a relation).
+        QVERIFY(has(dialog, chooser->Drive1->currentText(), R::ComboBox));
+        QCOMPARE(chooser->Drive1->accessibleName(), QString("Drive"));
+        QVERIFY(std::any_of(dialog.begin(), dialog.end(), [](const Node &n) {
+            return n.role == QAccessible::StaticText && n.name.startsWith("Pictures should be");
+        }));
+    }
+
+    void theStatesFollowThePages()
+    {
+        GameFolder folder;
+        PlayerRoster roster = GameFolder::sampleRoster();
+        roster[0].weakness = 2;
+        folder.populate(roster);
+        InFolder in(folder.path());
+        const auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const auto strength = treeOf(form.get());
+        const auto landUnits = std::find_if(strength.begin(), strength.end(),
+                                            [](const Node &n) { return n.name == "Land Units"; });
+        QVERIFY(landUnits != strength.end());
+        QVERIFY(!landUnits->enabled); // a screen reader hears it is not available
+        QVERIFY(!has(strength, "Power name", QAccessible::EditableText)); // hidden
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
