@@ -45,7 +45,8 @@ private:
 class SystemOutput : public OutputFile
 {
 public:
-    SystemOutput(fs::path file, FileHandle handle) : file_(std::move(file)), f_(std::move(handle))
+    SystemOutput(fs::path file, FileHandle handle, Durability durability)
+        : file_(std::move(file)), f_(std::move(handle)), durability_(durability)
     {}
     void write(std::string_view bytes) override
     {
@@ -61,7 +62,7 @@ public:
         if (std::fflush(f_.get()) != 0)
             throw FileError::fromErrno(file_, "could not be written", errno);
 #ifdef VARNOTH_HAVE_FSYNC
-        if (::fsync(::fileno(f_.get())) != 0)
+        if (durability_ == Durability::Durable && ::fsync(::fileno(f_.get())) != 0)
             throw FileError::fromErrno(file_, "could not be flushed to disk", errno);
 #endif
         std::FILE *f = f_.release();
@@ -72,6 +73,7 @@ public:
 private:
     fs::path file_;
     FileHandle f_;
+    Durability durability_;
 };
 
 class SystemFileOps : public FileOps
@@ -87,13 +89,13 @@ public:
             throw FileError::fromErrno(file, "could not be opened", errno);
         return std::make_unique<SystemInput>(file, std::move(f));
     }
-    std::unique_ptr<OutputFile> createNew(const fs::path &file) override
+    std::unique_ptr<OutputFile> createNew(const fs::path &file, Durability durability) override
     {
         // "x": exclusive creation, which also refuses an existing link.
         FileHandle f(std::fopen(file.c_str(), "wbx"));
         if (!f)
             throw FileError::fromErrno(file, "could not be created", errno);
-        return std::make_unique<SystemOutput>(file, std::move(f));
+        return std::make_unique<SystemOutput>(file, std::move(f), durability);
     }
     void rename(const fs::path &from, const fs::path &to) override
     {
@@ -138,7 +140,8 @@ bool isTemporaryName(const fs::path &file)
            name.find(temporaryMarker) != std::string::npos && name.ends_with(temporarySuffix);
 }
 
-Replacement::Replacement(FileOps &ops, fs::path target) : ops_(ops), target_(std::move(target))
+Replacement::Replacement(FileOps &ops, fs::path target, Durability durability)
+    : ops_(ops), target_(std::move(target))
 {
     // A name nobody else uses, beside the target so that the rename stays on one file system.
     for (int attempt = 0;; ++attempt) {
@@ -146,7 +149,7 @@ Replacement::Replacement(FileOps &ops, fs::path target) : ops_(ops), target_(std
                      ("." + target_.filename().string() + std::string(temporaryMarker) +
                       randomTag() + std::string(temporarySuffix));
         try {
-            out_ = ops_.createNew(temporary_);
+            out_ = ops_.createNew(temporary_, durability);
             return;
         } catch (const FileError &) {
             std::error_code ec;
@@ -191,17 +194,18 @@ std::string readWholeFile(FileOps &ops, const fs::path &file)
     return bytes;
 }
 
-void replaceFile(FileOps &ops, const fs::path &target, std::string_view bytes)
+void replaceFile(FileOps &ops, const fs::path &target, std::string_view bytes,
+                 Durability durability)
 {
-    Replacement out(ops, target);
+    Replacement out(ops, target, durability);
     out.write(bytes);
     out.commit();
 }
 
-void copyReplacing(FileOps &ops, const fs::path &from, const fs::path &to)
+void copyReplacing(FileOps &ops, const fs::path &from, const fs::path &to, Durability durability)
 {
     auto in = ops.openRead(from);
-    Replacement out(ops, to);
+    Replacement out(ops, to, durability);
     std::string buffer(1 << 20, '\0');
     while (const std::size_t n = in->read(buffer.data(), buffer.size()))
         out.write(std::string_view(buffer.data(), n));

@@ -18,12 +18,16 @@ public:
     virtual std::size_t read(char *buffer, std::size_t size) = 0;
 };
 
+// Whether a finished file must survive a power cut (the game's own files), or only a crash
+// of the editor (its working copies, which every start-up makes anew).
+enum class Durability { Durable, Volatile };
+
 class OutputFile
 {
 public:
     virtual ~OutputFile() = default;
     virtual void write(std::string_view bytes) = 0;
-    // Flushes to the disk and closes; the bytes are durable once it returns.
+    // Flushes and closes; a Durable file is on the disk once it returns.
     virtual void finish() = 0;
 };
 
@@ -34,7 +38,8 @@ public:
     virtual std::unique_ptr<InputFile> openRead(const std::filesystem::path &file) = 0;
     // Creates a file that must not exist yet, not even as a link, so nothing is
     // ever written through a link or into someone else's file.
-    virtual std::unique_ptr<OutputFile> createNew(const std::filesystem::path &file) = 0;
+    virtual std::unique_ptr<OutputFile> createNew(const std::filesystem::path &file,
+                                                  Durability durability) = 0;
     // Atomically puts from in the place of to; a link at to is replaced, not followed.
     virtual void rename(const std::filesystem::path &from, const std::filesystem::path &to) = 0;
     // Returns false when there was nothing to remove.
@@ -50,7 +55,7 @@ FileOps &systemFileOps();
 class Replacement
 {
 public:
-    Replacement(FileOps &ops, std::filesystem::path target);
+    Replacement(FileOps &ops, std::filesystem::path target, Durability durability);
     ~Replacement();
     Replacement(const Replacement &) = delete;
     Replacement &operator=(const Replacement &) = delete;
@@ -69,10 +74,11 @@ private:
 
 // Whole-file helpers built on FileOps.
 std::string readWholeFile(FileOps &ops, const std::filesystem::path &file);
-void replaceFile(FileOps &ops, const std::filesystem::path &target, std::string_view bytes);
+void replaceFile(FileOps &ops, const std::filesystem::path &target, std::string_view bytes,
+                 Durability durability);
 // Copies from to a temporary file and renames it over to: to is whole before or after.
-void copyReplacing(FileOps &ops, const std::filesystem::path &from,
-                   const std::filesystem::path &to);
+void copyReplacing(FileOps &ops, const std::filesystem::path &from, const std::filesystem::path &to,
+                   Durability durability);
 
 // True for the names Replacement gives its temporary files.
 bool isTemporaryName(const std::filesystem::path &file);

@@ -32,19 +32,20 @@ fs::path PortraitStore::workingCopyPath(int player) const
 
 void PortraitStore::openWorkingCopy(int player)
 {
-    copyReplacing(ops_, portraitPath(player), workingCopyPath(player));
+    // Working copies are made anew at every start: a power cut cannot cost anything there.
+    copyReplacing(ops_, portraitPath(player), workingCopyPath(player), Durability::Volatile);
 }
 
 void PortraitStore::storeWorkingCopy(int player, std::string_view bytes)
 {
-    replaceFile(ops_, workingCopyPath(player), bytes);
+    replaceFile(ops_, workingCopyPath(player), bytes, Durability::Volatile);
 }
 
 void PortraitStore::commit(int player)
 {
     // Copy, then rename over the portrait: unlike delete-then-rename, no failure can
     // leave the player without a portrait, and the working copy is never lost either.
-    copyReplacing(ops_, workingCopyPath(player), portraitPath(player));
+    copyReplacing(ops_, workingCopyPath(player), portraitPath(player), Durability::Durable);
 }
 
 void PortraitStore::discardAll()

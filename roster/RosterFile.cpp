@@ -155,7 +155,7 @@ void RosterFile::write(FileOps &ops, const fs::path &file, const PlayerRoster &r
         checkWritable(slot, "power name", roster[slot].powerName);
     }
 
-    Replacement out(ops, file);
+    Replacement out(ops, file, Durability::Durable);
     for (int slot = 0; slot < PlayerCount; ++slot) {
         out.write(recordText(roster[slot]));
         if (afterRecord)

@@ -69,13 +69,20 @@ private slots:
                      qPrintable(QString("a control of role %1 has no name").arg(node.role)));
         using R = QAccessible::Role;
         const std::vector<std::pair<QString, R>> expected = {
-            {"Strength", R::Button},        {"Weakness", R::Button},
-            {"Power", R::Button},           {"Save Attributes", R::Button},
-            {"Change", R::Button},          {"Player 1", R::Button},
-            {"Player 8", R::Button},        {"Player name", R::EditableText},
-            {"Description", R::EditableText}, {"Power name", R::EditableText},
-            {"Portrait", R::Graphic},       {"Player #1", R::StaticText},
-            {"Picture", R::Grouping},       {"Repair units (+2)", R::RadioButton},
+            {"Strength", R::Button},
+            {"Weakness", R::Button},
+            {"Power", R::Button},
+            {"Save Attributes", R::Button},
+            {"Change", R::Button},
+            {"Player 1", R::Button},
+            {"Player 8", R::Button},
+            {"Player name", R::EditableText},
+            {"Description", R::EditableText},
+            {"Power name", R::EditableText},
+            {"Portrait", R::Graphic},
+            {"Player #1", R::StaticText},
+            {"Picture", R::Grouping},
+            {"Repair units (+2)", R::RadioButton},
             {"75% chance of attacking ranged units firing twice", R::RadioButton},
         };
         for (const auto &[name, role] : expected)

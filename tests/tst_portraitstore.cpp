@@ -4,6 +4,7 @@
 
 #include "roster/FileError.h"
 #include "roster/PortraitStore.h"
+#include "roster/RosterFile.h"
 
 #include <QtTest>
 
@@ -114,6 +115,23 @@ private slots:
         }
         for (int player : {1, 2, 3, 5, 6, 7, 8})
             QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
+    }
+
+    // Game files must survive a power cut; working copies are made anew at every start.
+    void onlyGameFilesAreForcedToTheDisk()
+    {
+        GameFolder folder;
+        folder.populate();
+        FaultyFileOps ops;
+        PortraitStore store(ops, folder.path());
+        store.openWorkingCopy(2);
+        store.storeWorkingCopy(2, makeBitmap(4, 4, 1, 1, 1));
+        QCOMPARE(ops.created,
+                 (std::vector<Durability>{Durability::Volatile, Durability::Volatile}));
+        ops.reset();
+        store.commit(2);
+        RosterFile::write(ops, folder / "players.dat", GameFolder::sampleRoster());
+        QCOMPARE(ops.created, (std::vector<Durability>{Durability::Durable, Durability::Durable}));
     }
 
     // Any step of a commit failing leaves both files whole, and no temporary file.

@@ -60,10 +60,11 @@ std::unique_ptr<InputFile> FaultyFileOps::openRead(const fs::path &file)
     return std::make_unique<FaultyInput>(*this, file, systemFileOps().openRead(file));
 }
 
-std::unique_ptr<OutputFile> FaultyFileOps::createNew(const fs::path &file)
+std::unique_ptr<OutputFile> FaultyFileOps::createNew(const fs::path &file, Durability durability)
 {
     step("create", file);
-    return std::make_unique<FaultyOutput>(*this, file, systemFileOps().createNew(file));
+    created.push_back(durability);
+    return std::make_unique<FaultyOutput>(*this, file, systemFileOps().createNew(file, durability));
 }
 
 void FaultyFileOps::rename(const fs::path &from, const fs::path &to)

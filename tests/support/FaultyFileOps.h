@@ -16,18 +16,21 @@ public:
     int failAt = 0; // 0: nothing fails
     // Also fails every operation whose log entry ("rename 3.bmp", ...) this accepts.
     std::function<bool(const std::string &)> failIf;
-    std::vector<std::string> log; // "write players.dat.tmp", ... in the order they ran
+    std::vector<std::string> log;    // "write players.dat.tmp", ... in the order they ran
+    std::vector<Durability> created; // how each file created since the last reset must last
 
     int count() const { return static_cast<int>(log.size()); }
     void reset(int failingStep = 0)
     {
         failAt = failingStep;
         failIf = nullptr;
+        created.clear();
         log.clear();
     }
 
     std::unique_ptr<InputFile> openRead(const std::filesystem::path &file) override;
-    std::unique_ptr<OutputFile> createNew(const std::filesystem::path &file) override;
+    std::unique_ptr<OutputFile> createNew(const std::filesystem::path &file,
+                                          Durability durability) override;
     void rename(const std::filesystem::path &from, const std::filesystem::path &to) override;
     bool remove(const std::filesystem::path &file) override;
 
