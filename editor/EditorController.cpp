@@ -32,6 +32,7 @@ void storeText(std::string &field, const QString &shown)
 
 void Form1::Form_Load()
 {
+    removeLeftoverTemporaries(Ops, {}); // from an editor that was killed while saving
     int made = 0;
     try {
         RosterFile::read(Ops, RosterFile::FileName, Roster, [&](int slot) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -135,9 +136,35 @@ FileOps &systemFileOps()
 
 bool isTemporaryName(const fs::path &file)
 {
+    // "." name ".varnoth-" twelve hex digits ".tmp"
     const std::string name = file.filename().string();
-    return name.size() > 1 && name.front() == '.' &&
-           name.find(temporaryMarker) != std::string::npos && name.ends_with(temporarySuffix);
+    constexpr std::size_t tagSize = 12;
+    const std::size_t tail = temporaryMarker.size() + tagSize + temporarySuffix.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(temporarySuffix))
+        return false;
+    const std::size_t marker = name.size() - tail;
+    if (name.compare(marker, temporaryMarker.size(), temporaryMarker) != 0)
+        return false;
+    const std::string_view tag(name.data() + marker + temporaryMarker.size(), tagSize);
+    return tag.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+void removeLeftoverTemporaries(FileOps &ops, const fs::path &folder)
+{
+    std::error_code ec;
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+        if (isTemporaryName(it->path()) && it->is_regular_file(ec))
+            leftovers.push_back(it->path());
+    }
+    for (const fs::path &file : leftovers) {
+        try {
+            ops.remove(file);
+        } catch (const FileError &) {
+            // Harmless where it stays: hidden, and never read.
+        }
+    }
 }
 
 Replacement::Replacement(FileOps &ops, fs::path target, Durability durability)

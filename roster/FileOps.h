@@ -82,3 +82,5 @@ void copyReplacing(FileOps &ops, const std::filesystem::path &from, const std::f
 
 // True for the names Replacement gives its temporary files.
 bool isTemporaryName(const std::filesystem::path &file);
+// Removes the temporary files a killed editor left in folder; the others stay.
+void removeLeftoverTemporaries(FileOps &ops, const std::filesystem::path &folder);

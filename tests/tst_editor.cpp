@@ -237,6 +237,24 @@ private slots:
         QVERIFY(messages.messages.empty());
     }
 
+    void startUpRemovesTemporariesOfAKilledSave()
+    {
+        GameFolder folder;
+        folder.populate();
+        const auto before = folder.snapshot();
+        folder.write(".players.dat.varnoth-0123456789ab.tmp", "half a roster");
+        folder.write(".player3.bmp.varnoth-00000000ffff.tmp", "half a picture");
+        folder.write(".notes.varnoth-mine.tmp", "the user's own file");
+        InFolder in(folder.path());
+        auto form = openEditor();
+        QVERIFY(form);
+        form->close();
+        form.reset();
+        auto after = before;
+        after[".notes.varnoth-mine.tmp"] = "the user's own file";
+        QVERIFY(folder.snapshot() == after);
+    }
+
     void closingWithoutSavingChangesNoGameFile()
     {
         GameFolder folder;

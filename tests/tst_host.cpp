@@ -3,6 +3,7 @@
 #include "support/Ui.h"
 
 #include "host/CodePage.h"
+#include "host/Failure.h"
 #include "host/OptionGroup.h"
 #include "host/Picture.h"
 #include "host/PictureBox.h"
@@ -194,6 +195,28 @@ private slots:
         box.clearPicture();
         QVERIFY(box.picture().isNull());
         QVERIFY(box.pixmap().isNull());
+    }
+
+    // Last: afterwards the program counts as failed, as it would be just before ending.
+    void anUnexpectedFailureIsReportedCleanedUpAndEnds()
+    {
+        MessageRecorder messages;
+        bool cleaned = false;
+        host::setFatalCleanup([&] { cleaned = true; });
+        int runs = 0;
+        auto handler = host::guarded<int>([&](int) {
+            ++runs;
+            throw std::logic_error("a defect");
+        });
+        handler(1); // no exception gets out to the event loop
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        QCOMPARE(messages.messages[0].title, QString("Varnoth"));
+        QVERIFY(messages.messages[0].text.contains("a defect"));
+        QVERIFY(cleaned);
+        QVERIFY(host::hasFailedFatally());
+        handler(2); // nothing more runs while the program ends
+        QCOMPARE(runs, 1);
+        host::setFatalCleanup({});
     }
 };
 
