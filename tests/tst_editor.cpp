@@ -291,6 +291,8 @@ private slots:
         QTest::newRow("no player5.bmp")
             << "remove player5.bmp"
             << "player5.bmp: could not be opened: No such file or directory";
+        QTest::newRow("a folder named 3.bmp")
+            << "folder 3.bmp" << "3.bmp: could not be replaced: Is a directory";
     }
     void startUpFailures()
     {
@@ -303,6 +305,8 @@ private slots:
             std::filesystem::remove(folder / "players.dat");
         } else if (damage == "remove player5.bmp") {
             std::filesystem::remove(folder / "player5.bmp");
+        } else if (damage == "folder 3.bmp") {
+            std::filesystem::create_directories(folder / "3.bmp" / "inside");
         } else {
             std::size_t at = 0;
             const int lines = damage == "cut players.dat" ? 40 : 27;

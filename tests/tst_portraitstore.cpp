@@ -80,6 +80,32 @@ private slots:
         QVERIFY(!fs::is_symlink(folder / "5.bmp"));
         QCOMPARE(folder.read("5.bmp"), folder.read("player5.bmp"));
         QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
+
+        // The same for a new picture, and for a portrait that is a link.
+        fs::remove(folder / "5.bmp");
+        fs::create_symlink(folder / "victim.txt", folder / "5.bmp");
+        store.storeWorkingCopy(5, "new picture");
+        QVERIFY(!fs::is_symlink(folder / "5.bmp"));
+        fs::remove(folder / "player5.bmp");
+        fs::create_symlink(folder / "victim.txt", folder / "player5.bmp");
+        store.commit(5);
+        QVERIFY(!fs::is_symlink(folder / "player5.bmp"));
+        QCOMPARE(folder.read("player5.bmp"), std::string("new picture"));
+        QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
+    }
+
+    void newFilesAreNeverCreatedThroughALink()
+    {
+        GameFolder folder;
+        folder.write("victim.txt", "keep me");
+        fs::create_symlink(folder / "victim.txt", folder / "link");
+        fs::create_symlink(folder / "nowhere", folder / "dangling");
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 systemFileOps().createNew(folder / "link", Durability::Volatile));
+        QVERIFY_THROWS_EXCEPTION(
+            FileError, systemFileOps().createNew(folder / "dangling", Durability::Volatile));
+        QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
+        QVERIFY(!folder.exists("nowhere"));
     }
 
     void discardRemovesEveryWorkingCopy()

@@ -1,0 +1,96 @@
+// libFuzzer target for the players.dat reader: whatever the bytes, it reads them or refuses
+// them with a message naming a line, never crashes or hangs; what it reads, it writes back
+// in a form that reads back the same.
+#include "roster/FileError.h"
+#include "roster/RosterFile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files in memory, so that every input is judged alone.
+class MemoryFileOps : public FileOps
+{
+public:
+    std::map<std::string, std::string> files;
+
+    std::unique_ptr<InputFile> openRead(const fs::path &file) override
+    {
+        const auto it = files.find(file.string());
+        if (it == files.end())
+            throw FileError::withReason(file, "could not be opened", "No such file or directory");
+        return std::make_unique<Input>(it->second);
+    }
+    std::unique_ptr<OutputFile> createNew(const fs::path &file, Durability) override
+    {
+        if (files.count(file.string()))
+            throw FileError::withReason(file, "could not be created", "File exists");
+        return std::make_unique<Output>(files[file.string()]);
+    }
+    void rename(const fs::path &from, const fs::path &to) override
+    {
+        files[to.string()] = files.at(from.string());
+        files.erase(from.string());
+    }
+    bool remove(const fs::path &file) override { return files.erase(file.string()) > 0; }
+
+private:
+    struct Input : InputFile
+    {
+        explicit Input(const std::string &bytes) : bytes_(bytes) {}
+        std::size_t read(char *buffer, std::size_t size) override
+        {
+            // Small, uneven pieces, so that line ends fall across reads.
+            const std::size_t n = std::min({size, bytes_.size() - at_, std::size_t(7)});
+            std::memcpy(buffer, bytes_.data() + at_, n);
+            at_ += n;
+            return n;
+        }
+        const std::string &bytes_;
+        std::size_t at_ = 0;
+    };
+    struct Output : OutputFile
+    {
+        explicit Output(std::string &bytes) : bytes_(bytes) {}
+        void write(std::string_view bytes) override { bytes_.append(bytes); }
+        void finish() override {}
+        std::string &bytes_;
+    };
+};
+
+void require(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    MemoryFileOps ops;
+    ops.files["players.dat"] = std::string(reinterpret_cast<const char *>(data), size);
+    PlayerRoster roster;
+    try {
+        RosterFile::read(ops, "players.dat", roster);
+    } catch (const FileError &e) {
+        static const std::regex lineMessage("players\\.dat, line ([1-9]|[1-3][0-9]|4[0-8]): .*",
+                                            std::regex::extended);
+        require(std::regex_match(e.what(), lineMessage), "a refusal that names no line");
+        return 0;
+    }
+    RosterFile::write(ops, "players.dat", roster);
+    require(ops.files.size() == 1, "a temporary file left behind");
+    PlayerRoster back;
+    RosterFile::read(ops, "players.dat", back);
+    require(back == roster, "what was written reads back different");
+    return 0;
+}
