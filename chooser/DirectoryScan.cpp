@@ -1,22 +1,25 @@
 #include "chooser/DirectoryScan.h"
 
-#include <QDirIterator>
+#include <QFile>
 
 #include <algorithm>
 
-DirectoryScan::DirectoryScan(QDir::Filters kinds, Filter keep, QObject *parent)
-    : QObject(parent), kinds_(kinds), keep_(std::move(keep))
+namespace fs = std::filesystem;
+
+DirectoryScan::DirectoryScan(Filter keep, QObject *parent) : QObject(parent), keep_(std::move(keep))
 {
     slices_.setInterval(0);
     connect(&slices_, &QTimer::timeout, this, &DirectoryScan::readSlice);
 }
 
-DirectoryScan::~DirectoryScan() = default;
-
 void DirectoryScan::start(const QString &folder)
 {
     names_.clear();
-    iterator_ = std::make_unique<QDirIterator>(folder, kinds_ | QDir::NoDotAndDotDot);
+    std::error_code ec;
+    iterator_.emplace(fs::path(QFile::encodeName(folder).toStdString()),
+                      fs::directory_options::skip_permission_denied, ec);
+    if (ec)
+        iterator_.emplace(); // an unreadable folder lists as empty
     // The first slice runs at once: a small folder is complete before start() returns.
     readSlice();
 }
@@ -29,14 +32,27 @@ void DirectoryScan::readSlice()
     }
     QElapsedTimer clock;
     clock.start();
-    while (iterator_->hasNext()) {
-        iterator_->next();
-        const QString name = iterator_->fileName();
-        if (!keep_ || keep_(name))
-            names_.append(name);
+    std::error_code ec;
+    // The standard library's iterator: the entry's kind comes with its name, so a file
+    // costs no extra system call, and every entry is judged here, never skipped in bulk.
+    for (fs::directory_iterator &it = *iterator_; it != fs::directory_iterator();
+         it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string &native = it->path().native();
+        const std::size_t slash = native.rfind('/');
+        if (native.compare(slash + 1, 1, ".") != 0) {
+            const QString name = QFile::decodeName(native.c_str() + slash + 1);
+            if (keep_(name, it->is_directory(ec)))
+                names_.append(name);
+        }
         if (clock.elapsed() >= SliceMilliseconds) {
-            slices_.start();
-            return;
+            it.increment(ec);
+            if (!ec) {
+                slices_.start();
+                return;
+            }
+            break;
         }
     }
     slices_.stop();

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
-#include <memory>
-
-class QDirIterator;
+#include <optional>
 
 // Reads the names in one folder a few milliseconds at a time from the event loop, so that
 // a folder of a hundred thousand files never freezes the window. One thread, no locks:
@@ -19,14 +17,14 @@ class DirectoryScan : public QObject
     Q_OBJECT
 
 public:
-    using Filter = std::function<bool(const QString &name)>;
+    // Which entries to keep, by name and whether they are folders.
+    using Filter = std::function<bool(const QString &name, bool isFolder)>;
 
-    DirectoryScan(QDir::Filters kinds, Filter keep, QObject *parent = nullptr);
-    ~DirectoryScan() override;
+    DirectoryScan(Filter keep, QObject *parent = nullptr);
 
-    // Starts reading folder, dropping any scan under way.
+    // Starts reading folder, dropping any scan under way. Hidden entries are left out.
     void start(const QString &folder);
-    bool isRunning() const { return iterator_ != nullptr; }
+    bool isRunning() const { return iterator_.has_value(); }
 
     // How long one slice may hold the event loop.
     static constexpr int SliceMilliseconds = 8;
@@ -38,9 +36,8 @@ signals:
 private:
     void readSlice();
 
-    QDir::Filters kinds_;
     Filter keep_;
-    std::unique_ptr<QDirIterator> iterator_;
+    std::optional<std::filesystem::directory_iterator> iterator_;
     QStringList names_;
     QTimer slices_;
 };

@@ -49,7 +49,8 @@ constexpr int PathRole = Qt::UserRole;
 } // namespace
 
 FolderList::FolderList(QWidget *parent)
-    : QListWidget(parent), scan_(new DirectoryScan(QDir::Dirs, {}, this))
+    : QListWidget(parent),
+      scan_(new DirectoryScan([](const QString &, bool isFolder) { return isFolder; }, this))
 {
     connect(scan_, &DirectoryScan::finished, this, &FolderList::showSubfolders);
     connect(this, &QListWidget::itemActivated, this,
@@ -100,9 +101,8 @@ bool FolderList::isListing() const
 FileList::FileList(QWidget *parent)
     : QListView(parent), model_(new QStringListModel(this)),
       scan_(new DirectoryScan(
-          QDir::Files,
-          [](const QString &name) {
-              return name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+          [](const QString &name, bool isFolder) {
+              return !isFolder && name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
           },
           this))
 {

@@ -49,7 +49,14 @@ bool isTruncatedBitmap(const QByteArray &bytes)
     return bytes.size() < offset + stride * height;
 }
 
+long decodes = 0;
+
 } // namespace
+
+long pictureDecodes()
+{
+    return decodes;
+}
 
 QImage loadPicture(const QString &path)
 {
@@ -70,6 +77,7 @@ QImage loadPicture(const QString &path)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    ++decodes;
     QImage picture = reader.read();
     if (picture.isNull())
         throw fail(reader.error() == QImageReader::UnsupportedFormatError

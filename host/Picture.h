@@ -21,5 +21,7 @@ public:
 QImage loadPicture(const QString &path);
 // The picture as Windows bitmap bytes.
 QByteArray encodeBitmap(const QImage &picture);
+// How many pictures loadPicture has decoded so far; the benchmark counts with it.
+long pictureDecodes();
 
 } // namespace host

@@ -233,7 +233,8 @@ void copyReplacing(FileOps &ops, const fs::path &from, const fs::path &to, Durab
 {
     auto in = ops.openRead(from);
     Replacement out(ops, to, durability);
-    std::string buffer(1 << 20, '\0');
+    // Small enough that clearing it costs nothing next to an 80 by 80 portrait.
+    std::vector<char> buffer(std::size_t(64) << 10);
     while (const std::size_t n = in->read(buffer.data(), buffer.size()))
         out.write(std::string_view(buffer.data(), n));
     out.commit();

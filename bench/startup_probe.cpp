@@ -1,0 +1,84 @@
+// Starts like the editor (or, built with EMPTY_WINDOW, shows an empty window of the same
+// size, with ONE_LABEL a window with one line of text), then reports on standard output the moment
+// its window is first painted and its resident memory once idle, and ends.
+#ifndef EMPTY_WINDOW
+#include "app/Startup.h"
+#include "editor/Form1.h"
+#include "host/Failure.h"
+#endif
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QElapsedTimer sinceMain;
+
+long residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+class FirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            std::printf("shown\n");
+            std::fprintf(stderr, "painted %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
+            std::fflush(stdout);
+            // Idle for a while, as a user reading the window, then report the memory.
+            QTimer::singleShot(500, [] {
+                std::printf("rss %ld\n", residentKiB());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen_ = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    sinceMain.start();
+#ifdef EMPTY_WINDOW
+    QApplication app(argc, argv);
+    auto window = std::make_unique<QWidget>();
+    window->setFixedSize(578, 297);
+#ifdef ONE_LABEL
+    new QLabel(QStringLiteral("Varnoth"), window.get());
+#endif
+#else
+    host::Application app(argc, argv);
+    std::fprintf(stderr, "application %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
+    std::unique_ptr<QWidget> window = openEditor();
+    std::fprintf(stderr, "editor opened %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
+    if (!window)
+        return 1;
+#endif
+    FirstPaint probe;
+    window->installEventFilter(&probe);
+    window->show();
+    return QApplication::exec();
+}
