@@ -308,6 +308,10 @@ private slots:
         QTest::newRow("truncated bitmap")
             << "cut.bmp" << QByteArray::fromStdString(bmp.substr(0, 5000))
             << "cut.bmp: the bitmap is incomplete";
+        std::string huge = bmp;
+        huge[18] = huge[19] = huge[22] = huge[23] = '\x7F'; // claims 32639 by 32639 pixels
+        QTest::newRow("a header claiming a huge size")
+            << "huge.bmp" << QByteArray::fromStdString(huge) << "huge.bmp: ";
     }
     void loadFailuresChangeNothing()
     {

@@ -216,6 +216,9 @@ private slots:
         QTest::newRow("not a picture") << QByteArray("garbage");
         const std::string bmp = makeBitmap(80, 80, 1, 2, 3);
         QTest::newRow("truncated") << QByteArray::fromStdString(bmp.substr(0, 1000));
+        std::string huge = bmp;
+        huge[18] = huge[19] = huge[22] = huge[23] = '\x7F'; // claims 32639 by 32639 pixels
+        QTest::newRow("a header claiming a huge size") << QByteArray::fromStdString(huge);
     }
     void unreadableWorkingCopyShowsNoPicture()
     {
@@ -291,8 +294,8 @@ private slots:
         QTest::newRow("no player5.bmp")
             << "remove player5.bmp"
             << "player5.bmp: could not be opened: No such file or directory";
-        QTest::newRow("a folder named 3.bmp")
-            << "folder 3.bmp" << "3.bmp: could not be replaced: Is a directory";
+        QTest::newRow("a folder named 3.bmp") << "folder 3.bmp"
+                                              << "3.bmp: could not be replaced: Is a directory";
     }
     void startUpFailures()
     {
@@ -327,6 +330,52 @@ private slots:
         QVERIFY2(messages.messages[0].text.contains("\n" + message + "\n"),
                  qPrintable(messages.messages[0].text));
         QVERIFY(folder.snapshot() == before); // no working copy left, no game file changed
+    }
+
+    // Every single step of a start-up failing in turn: a message, and the folder as it was.
+    void startUpFailureAtEachStep()
+    {
+        FaultyFileOps ops;
+        int steps = 0;
+        {
+            GameFolder folder;
+            folder.populate();
+            InFolder in(folder.path());
+            QVERIFY(openEditor(ops));
+            steps = ops.count();
+        }
+        QVERIFY(steps >= 1 + 8 * 5); // players.dat, then eight copies of several steps each
+        for (int failing = 1; failing <= steps; ++failing) {
+            GameFolder folder;
+            folder.populate();
+            const auto before = folder.snapshot();
+            InFolder in(folder.path());
+            MessageRecorder messages;
+            ops.reset(failing);
+            QVERIFY(!openEditor(ops));
+            const std::string step = std::to_string(failing) + ": " + ops.log.back();
+            QCOMPARE(messages.messages.size(), std::size_t(1));
+            QVERIFY2(messages.messages[0].text.contains("injected failure"), step.c_str());
+            QVERIFY2(folder.snapshot() == before, step.c_str());
+        }
+    }
+
+    void aWorkingCopyThatCannotBeDeletedIsReportedOnceAtClose()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        auto form = openEditor();
+        QVERIFY(form);
+        form->show();
+        std::filesystem::remove(folder / "4.bmp");
+        std::filesystem::create_directories(folder / "4.bmp" / "inside");
+        QVERIFY(form->close()); // closing goes on all the same
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        QVERIFY(messages.messages[0].text.contains("4.bmp: could not be deleted"));
+        for (int player : {1, 2, 3, 5, 6, 7, 8})
+            QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
     }
 
     // Every single step of a save failing in turn: each game file stays wholly old or

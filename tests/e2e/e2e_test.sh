@@ -79,6 +79,13 @@ xs_click "$main" $(player_button 2)
 xs_click "$main" $change_button
 chooser=$(xs_wait_window "Load Picture")
 check "the chooser opens" test -n "$chooser"
+xs_key "$chooser" alt+F4 # the desktop's close: a Cancel
+xs_wait_for 5 "the chooser to close on Alt+F4" xs_has_no_window "Load Picture"
+check "Alt+F4 closes the chooser" xs_has_no_window "Load Picture"
+check "and leaves the editor open" xs_has_window Varnoth
+check "and the working copy as it was" cmp -s "$game/player2.bmp" "$game/2.bmp"
+xs_click "$main" $change_button
+chooser=$(xs_wait_window "Load Picture")
 xs_type "$chooser" "player6" # the file list selects as you type
 xs_click "$chooser" $load_button
 xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"
