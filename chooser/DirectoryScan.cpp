@@ -1,65 +1,133 @@
 #include "chooser/DirectoryScan.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
-DirectoryScan::DirectoryScan(Filter keep, QObject *parent) : QObject(parent), keep_(std::move(keep))
+// One reading of one folder, in slices, for every scan that wants that folder meanwhile.
+class FolderReader : public QObject, public std::enable_shared_from_this<FolderReader>
 {
-    slices_.setInterval(0);
-    connect(&slices_, &QTimer::timeout, this, &DirectoryScan::readSlice);
+public:
+    using Entries = std::vector<std::pair<QString, bool>>;
+
+    // The reading of folder under way, or a new one.
+    static std::shared_ptr<FolderReader> of(const QString &folder)
+    {
+        if (auto running = running_()[folder].lock())
+            return running;
+        auto reader = std::shared_ptr<FolderReader>(new FolderReader(folder));
+        running_()[folder] = reader;
+        return reader;
+    }
+
+    ~FolderReader() override { forget(); }
+
+    void add(DirectoryScan *scan)
+    {
+        scans_.push_back(scan);
+        if (scans_.size() == 1)
+            readSlice(); // a small folder is complete before start() returns
+    }
+    void remove(DirectoryScan *scan) { std::erase(scans_, scan); }
+
+private:
+    explicit FolderReader(QString folder) : folder_(std::move(folder))
+    {
+        std::error_code ec;
+        iterator_.emplace(fs::path(QFile::encodeName(folder_).toStdString()),
+                          fs::directory_options::skip_permission_denied, ec);
+        if (ec)
+            iterator_.emplace(); // an unreadable folder lists as empty
+        slices_.setInterval(0);
+        connect(&slices_, &QTimer::timeout, this, &FolderReader::readSlice);
+    }
+
+    static std::map<QString, std::weak_ptr<FolderReader>> &running_()
+    {
+        static std::map<QString, std::weak_ptr<FolderReader>> readers;
+        return readers;
+    }
+    void forget()
+    {
+        const auto it = running_().find(folder_);
+        if (it != running_().end() && (it->second.expired() || it->second.lock().get() == this))
+            running_().erase(it);
+    }
+
+    void readSlice()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::error_code ec;
+        // The entry's kind comes with its name, so a file costs no extra system call, and
+        // every entry is judged here, never skipped in bulk inside one step.
+        for (fs::directory_iterator &it = *iterator_; it != fs::directory_iterator();) {
+            const std::string &native = it->path().native();
+            const std::size_t slash = native.rfind('/');
+            if (native.compare(slash + 1, 1, ".") != 0)
+                entries_.emplace_back(QFile::decodeName(native.c_str() + slash + 1),
+                                      it->is_directory(ec));
+            it.increment(ec);
+            if (ec)
+                break;
+            if (clock.elapsed() >= DirectoryScan::SliceMilliseconds &&
+                it != fs::directory_iterator()) {
+                slices_.start();
+                return;
+            }
+        }
+        slices_.stop();
+        forget(); // a later scan of this folder reads it afresh
+        // The scans let go of this reader as they take its entries.
+        const auto self = shared_from_this();
+        const std::vector<DirectoryScan *> scans = std::exchange(scans_, {});
+        for (DirectoryScan *scan : scans)
+            scan->deliver(entries_);
+    }
+
+    QString folder_;
+    std::optional<fs::directory_iterator> iterator_;
+    Entries entries_;
+    std::vector<DirectoryScan *> scans_;
+    QTimer slices_;
+};
+
+DirectoryScan::DirectoryScan(Filter keep, QObject *parent) : QObject(parent), keep_(std::move(keep))
+{}
+
+DirectoryScan::~DirectoryScan()
+{
+    if (reader_)
+        reader_->remove(this);
 }
 
 void DirectoryScan::start(const QString &folder)
 {
-    names_.clear();
-    std::error_code ec;
-    iterator_.emplace(fs::path(QFile::encodeName(folder).toStdString()),
-                      fs::directory_options::skip_permission_denied, ec);
-    if (ec)
-        iterator_.emplace(); // an unreadable folder lists as empty
-    // The first slice runs at once: a small folder is complete before start() returns.
-    readSlice();
+    if (reader_)
+        reader_->remove(this);
+    reader_ = FolderReader::of(folder);
+    reader_->add(this);
 }
 
-void DirectoryScan::readSlice()
+void DirectoryScan::deliver(const std::vector<std::pair<QString, bool>> &entries)
 {
-    if (!iterator_) {
-        slices_.stop();
-        return;
+    QStringList names;
+    for (const auto &[name, isFolder] : entries) {
+        if (keep_(name, isFolder))
+            names.append(name);
     }
-    QElapsedTimer clock;
-    clock.start();
-    std::error_code ec;
-    // The standard library's iterator: the entry's kind comes with its name, so a file
-    // costs no extra system call, and every entry is judged here, never skipped in bulk.
-    for (fs::directory_iterator &it = *iterator_; it != fs::directory_iterator();
-         it.increment(ec)) {
-        if (ec)
-            break;
-        const std::string &native = it->path().native();
-        const std::size_t slash = native.rfind('/');
-        if (native.compare(slash + 1, 1, ".") != 0) {
-            const QString name = QFile::decodeName(native.c_str() + slash + 1);
-            if (keep_(name, it->is_directory(ec)))
-                names_.append(name);
-        }
-        if (clock.elapsed() >= SliceMilliseconds) {
-            it.increment(ec);
-            if (!ec) {
-                slices_.start();
-                return;
-            }
-            break;
-        }
-    }
-    slices_.stop();
-    iterator_.reset();
-    std::sort(names_.begin(), names_.end(), [](const QString &a, const QString &b) {
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int order = a.compare(b, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a < b;
     });
-    emit finished(std::exchange(names_, {}));
+    reader_.reset();
+    emit finished(names);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
-#include <filesystem>
 #include <functional>
-#include <optional>
+#include <memory>
+
+class FolderReader;
 
 // Reads the names in one folder a few milliseconds at a time from the event loop, so that
 // a folder of a hundred thousand files never freezes the window. One thread, no locks:
-// it is the event loop that interleaves the slices with the user's input.
+// it is the event loop that interleaves the slices with the user's input. Scans of the
+// same folder that run at the same time (the folder list and the file list follow each
+// other) share one reading of it.
 class DirectoryScan : public QObject
 {
     Q_OBJECT
@@ -20,11 +21,12 @@ public:
     // Which entries to keep, by name and whether they are folders.
     using Filter = std::function<bool(const QString &name, bool isFolder)>;
 
-    DirectoryScan(Filter keep, QObject *parent = nullptr);
+    explicit DirectoryScan(Filter keep, QObject *parent = nullptr);
+    ~DirectoryScan() override;
 
     // Starts reading folder, dropping any scan under way. Hidden entries are left out.
     void start(const QString &folder);
-    bool isRunning() const { return iterator_.has_value(); }
+    bool isRunning() const { return reader_ != nullptr; }
 
     // How long one slice may hold the event loop.
     static constexpr int SliceMilliseconds = 8;
@@ -34,10 +36,9 @@ signals:
     void finished(const QStringList &names);
 
 private:
-    void readSlice();
+    friend class FolderReader;
+    void deliver(const std::vector<std::pair<QString, bool>> &entries);
 
     Filter keep_;
-    std::optional<std::filesystem::directory_iterator> iterator_;
-    QStringList names_;
-    QTimer slices_;
+    std::shared_ptr<FolderReader> reader_;
 };

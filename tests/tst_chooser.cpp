@@ -416,12 +416,24 @@ private slots:
             QVERIFY(f);
             std::fclose(f);
         }
+        fs::create_directories(big / "sub1");
+        fs::create_directories(big / "sub2");
         Form2 *chooser = openChooser();
         chooser->Dir1->setPath(qpath(big));
         QVERIFY(chooser->File1->isListing()); // not all read inside the change
         QCOMPARE(chooser->File1->path(), qpath(big));
         QTRY_VERIFY_WITH_TIMEOUT(!chooser->File1->isListing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->Dir1->isListing(), 20000);
         QCOMPARE(chooser->File1->fileNames().size(), qsizetype(200));
+        QCOMPARE(chooser->Dir1->findItems("sub", Qt::MatchContains).size(), qsizetype(2));
+
+        // Leaving the big folder while it is read: only the new folder's names arrive.
+        chooser->Dir1->setPath(qpath(big));
+        QVERIFY(chooser->File1->isListing());
+        chooser->Dir1->setPath(qpath(*folder / "pictures"));
+        QTRY_VERIFY(!chooser->File1->isListing());
+        QTest::qWait(50);
+        QCOMPARE(chooser->File1->fileNames(), QStringList{"face.bmp"});
     }
 };
 
