@@ -52,7 +52,9 @@ Form1::Form1(FileOps &ops, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts::MainTitle);
+    // The dialog font for this window, and for the chooser and message boxes it opens.
     QApplication::setFont(host::dialogFont());
+    setFont(host::dialogFont());
     setFixedSize(ClientSize);
     buildControls();
     setKeyboardOrder();

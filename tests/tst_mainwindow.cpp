@@ -55,8 +55,16 @@ class MainWindowTest : public QObject
         return controls.at(name);
     }
 
+    QFont platformFont;
+
 private slots:
-    void init() { form = std::make_unique<Form1>(); }
+    void initTestCase() { platformFont = QApplication::font(); }
+    void init()
+    {
+        // Each window is made as the program's first: on the platform's own font.
+        QApplication::setFont(platformFont);
+        form = std::make_unique<Form1>();
+    }
     void cleanup() { form.reset(); }
 
     void window()
@@ -215,6 +223,14 @@ private slots:
 
     void fonts()
     {
+        form->show();
+        // One dialog font everywhere but the name box, the frame captions included.
+        const QFont dialog = form->Command1->font();
+        QCOMPARE(QFontInfo(dialog).family(), QString("Liberation Sans"));
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            if (w != form->Text1 && !form->Text1->isAncestorOf(w))
+                QVERIFY2(w->font() == dialog, qPrintable(w->metaObject()->className()));
+        }
         QCOMPARE(form->Text1->font().family(), QString("MS Sans Serif"));
         QCOMPARE(form->Text1->font().pointSizeF(), 9.75);
         QVERIFY(form->Text1->font().pointSizeF() > form->Text2->font().pointSizeF());
