@@ -1,8 +1,6 @@
 // Every control of both windows can be found by name and role, as a screen reader does.
-#include "support/GameFolder.h"
-#include "support/Ui.h"
+#include "support/EditorSession.h"
 
-#include "app/Startup.h"
 #include "chooser/Form2.h"
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
@@ -53,17 +51,12 @@ class AccessibilityTest : public QObject
 private slots:
     void everyControlHasANameAndARole()
     {
-        GameFolder folder;
-        folder.populate();
-        InFolder in(folder.path());
-        MessageRecorder messages;
-        const auto form = openEditor();
-        QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        EditorSession session;
+        QVERIFY(session.open());
+        Form1 *form = session.form.get();
         form->Command3_Click(); // the page where every control shows
 
-        const auto main = treeOf(form.get());
+        const auto main = treeOf(form);
         for (const Node &node : main)
             QVERIFY2(!node.name.isEmpty() || node.role == QAccessible::Grouping,
                      qPrintable(QString("a control of role %1 has no name").arg(node.role)));
@@ -110,16 +103,11 @@ private slots:
 
     void theStatesFollowThePages()
     {
-        GameFolder folder;
         PlayerRoster roster = GameFolder::sampleRoster();
         roster[0].weakness = 2;
-        folder.populate(roster);
-        InFolder in(folder.path());
-        const auto form = openEditor();
-        QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        const auto strength = treeOf(form.get());
+        EditorSession session(roster);
+        QVERIFY(session.open());
+        const auto strength = treeOf(session.form.get());
         const auto landUnits = std::find_if(strength.begin(), strength.end(),
                                             [](const Node &n) { return n.name == "Land Units"; });
         QVERIFY(landUnits != strength.end());

@@ -1,4 +1,5 @@
 // Start-up, switching players, saving and closing, in a real temporary game folder.
+#include "support/EditorSession.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 #include "support/Ui.h"
@@ -68,145 +69,119 @@ private slots:
 
     void startsOnPlayerOne()
     {
-        GameFolder folder;
-        folder.populate();
-        InFolder in(folder.path());
-        MessageRecorder messages;
-        const auto form = openEditor();
-        QVERIFY(form);
+        EditorSession s;
+        QVERIFY(s.open());
         const PlayerRecord first = GameFolder::sampleRoster()[0];
 
-        QCOMPARE(form->Label1->text(), QString("Player #1"));
-        QCOMPARE(form->Label2->text(), QString("Strength"));
-        QCOMPARE(int(form->currentPage()), int(StrengthPage));
-        QCOMPARE(form->Option1->selected(), int(first.strength));
-        QCOMPARE(form->Text1->text(), QString::fromStdString(first.name));
-        QCOMPARE(form->Text2->text(), QString::fromStdString(first.description));
-        QCOMPARE(form->Text3->text(), QString::fromStdString(first.powerName));
-        QCOMPARE(form->Image1->picture(), pictureOf(folder, "1.bmp"));
-        QVERIFY(form->roster() == GameFolder::sampleRoster()); // no design text got in
+        QCOMPARE(s.form->Label1->text(), QString("Player #1"));
+        QCOMPARE(s.form->Label2->text(), QString("Strength"));
+        QCOMPARE(int(s.form->currentPage()), int(StrengthPage));
+        QCOMPARE(s.form->Option1->selected(), int(first.strength));
+        QCOMPARE(s.form->Text1->text(), QString::fromStdString(first.name));
+        QCOMPARE(s.form->Text2->text(), QString::fromStdString(first.description));
+        QCOMPARE(s.form->Text3->text(), QString::fromStdString(first.powerName));
+        QCOMPARE(s.form->Image1->picture(), pictureOf(s.folder, "1.bmp"));
+        QVERIFY(s.form->roster() == GameFolder::sampleRoster()); // no design text got in
         for (int player = 1; player <= PlayerCount; ++player) {
-            QCOMPARE(folder.read(std::to_string(player) + ".bmp"),
-                     folder.read("player" + std::to_string(player) + ".bmp"));
+            QCOMPARE(s.folder.read(std::to_string(player) + ".bmp"),
+                     s.folder.read("player" + std::to_string(player) + ".bmp"));
         }
-        QVERIFY(messages.messages.empty());
+        QVERIFY(s.messages.messages.empty());
     }
 
     // The road a user takes most: pick a player, change an attribute, save.
     void typicalRoad()
     {
-        GameFolder folder;
         PlayerRoster roster = GameFolder::sampleRoster();
         roster[2].weakness = 0;
-        folder.populate(roster);
-        InFolder in(folder.path());
-        MessageRecorder messages;
-        const auto form = openEditor();
-        QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        EditorSession s(roster);
+        QVERIFY(s.open());
 
-        click(form->Command4[2]);
+        click(s.form->Command4[2]);
         QCOMPARE(Currentplayer, 2);
-        QCOMPARE(form->Label1->text(), QString("Player #3"));
-        QCOMPARE(form->Label2->text(), QString("Strength"));
-        QCOMPARE(form->Option1->selected(), int(roster[2].strength));
-        QVERIFY(!(*form->Option1)[0]->isEnabled()); // its weakness, Direct Attacks
-        QCOMPARE(form->Text1->text(), QString::fromStdString(roster[2].name));
-        QCOMPARE(form->Text2->text(), QString::fromStdString(roster[2].description));
-        QCOMPARE(form->Text3->text(), QString::fromStdString(roster[2].powerName));
-        QCOMPARE(form->Image1->picture(), pictureOf(folder, "3.bmp"));
+        QCOMPARE(s.form->Label1->text(), QString("Player #3"));
+        QCOMPARE(s.form->Label2->text(), QString("Strength"));
+        QCOMPARE(s.form->Option1->selected(), int(roster[2].strength));
+        QVERIFY(!(*s.form->Option1)[0]->isEnabled()); // its weakness, Direct Attacks
+        QCOMPARE(s.form->Text1->text(), QString::fromStdString(roster[2].name));
+        QCOMPARE(s.form->Text2->text(), QString::fromStdString(roster[2].description));
+        QCOMPARE(s.form->Text3->text(), QString::fromStdString(roster[2].powerName));
+        QCOMPARE(s.form->Image1->picture(), pictureOf(s.folder, "3.bmp"));
 
-        click(form->Command2);
-        QCOMPARE(form->Label2->text(), QString("Weakness"));
-        click((*form->Option1)[3]);
-        QCOMPARE((*form->Option1)[3]->text(), QString("Air Units"));
-        QCOMPARE(int(form->roster()[2].weakness), 3);
+        click(s.form->Command2);
+        QCOMPARE(s.form->Label2->text(), QString("Weakness"));
+        click((*s.form->Option1)[3]);
+        QCOMPARE((*s.form->Option1)[3]->text(), QString("Air Units"));
+        QCOMPARE(int(s.form->roster()[2].weakness), 3);
 
-        const auto portraitsBefore = folder.snapshot();
-        click(form->Command5);
-        QCOMPARE(messages.messages.size(), std::size_t(1));
-        QCOMPARE(messages.messages[0].title, QString("Saved"));
-        QCOMPARE(messages.messages[0].text, QString("Player data has been saved"));
+        const auto portraitsBefore = s.folder.snapshot();
+        click(s.form->Command5);
+        QCOMPARE(s.messages.messages.size(), std::size_t(1));
+        QCOMPARE(s.messages.messages[0].title, QString("Saved"));
+        QCOMPARE(s.messages.messages[0].text, QString("Player data has been saved"));
         roster[2].weakness = 3;
-        QCOMPARE(folder.read("players.dat"), rosterText(roster));
+        QCOMPARE(s.folder.read("players.dat"), rosterText(roster));
         for (int player = 1; player <= PlayerCount; ++player) {
             const std::string portrait = "player" + std::to_string(player) + ".bmp";
-            QCOMPARE(folder.read(portrait), portraitsBefore.at(portrait));
-            QCOMPARE(folder.read(std::to_string(player) + ".bmp"), portraitsBefore.at(portrait));
+            QCOMPARE(s.folder.read(portrait), portraitsBefore.at(portrait));
+            QCOMPARE(s.folder.read(std::to_string(player) + ".bmp"), portraitsBefore.at(portrait));
         }
-        QCOMPARE(int(form->currentPage()), int(StrengthPage)); // saving lands on Strength
+        QCOMPARE(int(s.form->currentPage()), int(StrengthPage)); // saving lands on Strength
         QCOMPARE(Currentplayer, 2);
     }
 
     void typedTextsSurviveSwitching()
     {
-        GameFolder folder;
-        folder.populate();
-        InFolder in(folder.path());
-        const auto form = openEditor();
-        QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        const std::string fileBefore = folder.read("players.dat");
+        EditorSession s;
+        QVERIFY(s.open());
+        const std::string fileBefore = s.folder.read("players.dat");
 
-        type(form->Text1, QString::fromUtf8("Réna"));
-        type(form->Text2, "A new description");
-        click(form->Command3);
-        type(form->Text3, "Storm");
-        click(form->Command4[5]);
-        QCOMPARE(form->Text1->text(), QString("Name 6"));
-        click(form->Command4[0]);
-        QCOMPARE(form->Text1->text(), QString::fromUtf8("Réna"));
-        QCOMPARE(form->Text2->text(), QString("A new description"));
-        QCOMPARE(form->Text3->text(), QString("Storm"));
-        QCOMPARE(form->roster()[0].name, std::string("R\xE9na"));
-        QCOMPARE(folder.read("players.dat"), fileBefore); // nothing saved yet
+        type(s.form->Text1, QString::fromUtf8("Réna"));
+        type(s.form->Text2, "A new description");
+        click(s.form->Command3);
+        type(s.form->Text3, "Storm");
+        click(s.form->Command4[5]);
+        QCOMPARE(s.form->Text1->text(), QString("Name 6"));
+        click(s.form->Command4[0]);
+        QCOMPARE(s.form->Text1->text(), QString::fromUtf8("Réna"));
+        QCOMPARE(s.form->Text2->text(), QString("A new description"));
+        QCOMPARE(s.form->Text3->text(), QString("Storm"));
+        QCOMPARE(s.form->roster()[0].name, std::string("R\xE9na"));
+        QCOMPARE(s.folder.read("players.dat"), fileBefore); // nothing saved yet
     }
 
     void clickingThePlayerShownStoresAndReloads()
     {
-        GameFolder folder;
-        folder.populate();
-        InFolder in(folder.path());
-        const auto form = openEditor();
-        QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        click(form->Command4[3]);
-        click(form->Command3);
-        type(form->Text3, "Changed power");
-        folder.write("4.bmp", makeBitmap(80, 80, 1, 250, 1)); // as a chooser would
-        const PlayerRoster rosterBefore = form->roster();
+        EditorSession s;
+        QVERIFY(s.open());
+        click(s.form->Command4[3]);
+        click(s.form->Command3);
+        type(s.form->Text3, "Changed power");
+        s.folder.write("4.bmp", makeBitmap(80, 80, 1, 250, 1)); // as a chooser would
+        const PlayerRoster rosterBefore = s.form->roster();
 
-        click(form->Command4[3]);
-        QCOMPARE(int(form->currentPage()), int(StrengthPage));
-        QCOMPARE(form->Label2->text(), QString("Strength"));
-        QCOMPARE(form->roster()[3].powerName, std::string("Changed power"));
-        QCOMPARE(form->Text3->text(), QString("Changed power"));
-        QCOMPARE(form->Image1->picture(), pictureOf(folder, "4.bmp"));
+        click(s.form->Command4[3]);
+        QCOMPARE(int(s.form->currentPage()), int(StrengthPage));
+        QCOMPARE(s.form->Label2->text(), QString("Strength"));
+        QCOMPARE(s.form->roster()[3].powerName, std::string("Changed power"));
+        QCOMPARE(s.form->Text3->text(), QString("Changed power"));
+        QCOMPARE(s.form->Image1->picture(), pictureOf(s.folder, "4.bmp"));
         PlayerRoster expected = rosterBefore;
         expected[3].powerName = "Changed power";
-        QVERIFY(form->roster() == expected);
+        QVERIFY(s.form->roster() == expected);
     }
 
     void saveWritesTheTextsOnScreen()
     {
-        GameFolder folder;
-        folder.populate();
-        InFolder in(folder.path());
-        MessageRecorder messages;
-        const auto form = openEditor();
-        QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        click(form->Command4[7]);
-        type(form->Text1, "Typed last");
-        click(form->Command5);
+        EditorSession s;
+        QVERIFY(s.open());
+        click(s.form->Command4[7]);
+        type(s.form->Text1, "Typed last");
+        click(s.form->Command5);
         PlayerRoster back;
-        RosterFile::read(systemFileOps(), folder / "players.dat", back);
+        RosterFile::read(systemFileOps(), s.folder / "players.dat", back);
         QCOMPARE(back[7].name, std::string("Typed last"));
-        QCOMPARE(form->Text1->text(), QString("Typed last"));
+        QCOMPARE(s.form->Text1->text(), QString("Typed last"));
     }
 
     void unreadableWorkingCopyShowsNoPicture_data()
@@ -362,20 +337,15 @@ private slots:
 
     void aWorkingCopyThatCannotBeDeletedIsReportedOnceAtClose()
     {
-        GameFolder folder;
-        folder.populate();
-        InFolder in(folder.path());
-        MessageRecorder messages;
-        auto form = openEditor();
-        QVERIFY(form);
-        form->show();
-        std::filesystem::remove(folder / "4.bmp");
-        std::filesystem::create_directories(folder / "4.bmp" / "inside");
-        QVERIFY(form->close()); // closing goes on all the same
-        QCOMPARE(messages.messages.size(), std::size_t(1));
-        QVERIFY(messages.messages[0].text.contains("4.bmp: could not be deleted"));
+        EditorSession s;
+        QVERIFY(s.open());
+        std::filesystem::remove(s.folder / "4.bmp");
+        std::filesystem::create_directories(s.folder / "4.bmp" / "inside");
+        QVERIFY(s.form->close()); // closing goes on all the same
+        QCOMPARE(s.messages.messages.size(), std::size_t(1));
+        QVERIFY(s.messages.messages[0].text.contains("4.bmp: could not be deleted"));
         for (int player : {1, 2, 3, 5, 6, 7, 8})
-            QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
+            QVERIFY(!s.folder.exists(std::to_string(player) + ".bmp"));
     }
 
     // Every single step of a save failing in turn: each game file stays wholly old or

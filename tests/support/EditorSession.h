@@ -1,0 +1,41 @@
+#pragma once
+
+#include "support/GameFolder.h"
+#include "support/Ui.h"
+
+#include "app/Startup.h"
+#include "editor/Form1.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+// A game folder with the editor started in it, as a user has it after start-up; message
+// boxes are recorded instead of shown.
+class EditorSession
+{
+public:
+    explicit EditorSession(const PlayerRoster &roster = GameFolder::sampleRoster())
+    {
+        folder.populate(roster);
+        in_.emplace(folder.path());
+    }
+
+    // Starts the editor and shows it; false when start-up failed.
+    bool open(FileOps &ops = systemFileOps())
+    {
+        form = openEditor(ops);
+        if (!form)
+            return false;
+        form->show();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
+    GameFolder folder;
+    MessageRecorder messages;
+    std::unique_ptr<Form1> form;
+
+private:
+    std::optional<InFolder> in_;
+};
