@@ -16,7 +16,8 @@ DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
     std::set<QString> roots;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady())
+        // A file mounted on its own (as containers do) is no drive to browse.
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir())
             roots.insert(volume.rootPath());
     }
     for (const QFileInfo &drive : QDir::drives())
