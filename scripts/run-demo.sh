@@ -16,27 +16,15 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$build/app/varnoth"
 fi
 
-shot="$game/varnoth-screenshot.png"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-sleep 0.5
-
+. "$here/tests/e2e/xsession.sh"
+trap xs_cleanup EXIT
+xs_start
 "$build/app/varnoth" &
 app=$!
-for _ in $(seq 100); do
-  xdotool search --name '^Varnoth$' >/dev/null 2>&1 && break
-  kill -0 $app 2>/dev/null || break
-  sleep 0.1
-done
+xs_wait_window Varnoth 20 >/dev/null
 sleep 0.5
+shot="$game/varnoth-screenshot.png"
 import -window root "$shot"
-wmctrl -c Varnoth 2>/dev/null || true
-for _ in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
-kill $app 2>/dev/null || true
-wait $app 2>/dev/null || true
+wmctrl -c Varnoth
+xs_wait_exit $app 10
 echo "Screenshot: $shot"

@@ -22,6 +22,10 @@ xs_start() {
   rm -f "$fifo"
   export DISPLAY=":$number"
   unset QT_QPA_PLATFORM
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d) # private, as a desktop session has
+    export XDG_RUNTIME_DIR
+  fi
   openbox >/dev/null 2>&1 &
   xs_pids+=($!)
   xs_wait_for 10 "openbox" wmctrl -m
