@@ -78,6 +78,8 @@ private slots:
     {
         QWidget container;
         host::OptionGroup group(3, &container);
+        for (int i = 0; i < group.count(); ++i)
+            group[i]->setGeometry(0, 24 * i, 150, 17); // one under the other, as on the pages
         std::vector<int> clicks;
         connect(&group, &host::OptionGroup::clicked, this, [&](int i) { clicks.push_back(i); });
 
@@ -102,6 +104,18 @@ private slots:
         QVERIFY(!group[2]->isChecked());
         QTest::mouseClick(group[2], Qt::LeftButton, {}, QPoint(5, 8)); // disabled: nothing
         QCOMPARE(clicks, (std::vector<int>{1, 2, 0}));
+
+        // The keyboard: Tab reaches the group on its selected option, arrows move and click.
+        QVERIFY(QTest::qWaitForWindowActive(&container));
+        group[2]->setEnabled(true);
+        QCOMPARE(group[0]->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        QCOMPARE(group[1]->focusPolicy() & Qt::TabFocus, 0);
+        group[0]->setFocus();
+        QTest::keyClick(group[0], Qt::Key_Down);
+        QCOMPARE(group.selected(), 1);
+        QCOMPARE(clicks, (std::vector<int>{1, 2, 0, 1}));
+        QCOMPARE(group[1]->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        QCOMPARE(group[0]->focusPolicy() & Qt::TabFocus, 0);
     }
 
     void picturesLoad_data()
