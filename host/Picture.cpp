@@ -23,7 +23,7 @@ std::uint32_t little(const QByteArray &b, int at, int size)
 
 // The codec fills the missing rows of a truncated bitmap with black and reports success;
 // an uncompressed bitmap shorter than its header says is refused here instead.
-bool isTruncatedBitmap(const QByteArray &bytes)
+bool isTruncatedBitmap(const QByteArray &bytes, qint64 fileSize)
 {
     if (bytes.size() < 26 || !bytes.startsWith("BM"))
         return false;
@@ -46,7 +46,7 @@ bool isTruncatedBitmap(const QByteArray &bytes)
     if (!uncompressed || width <= 0 || bits <= 0)
         return false;
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    return bytes.size() < offset + stride * height;
+    return fileSize < offset + stride * height;
 }
 
 long decodes = 0;
@@ -68,14 +68,11 @@ QImage loadPicture(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw fail(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw fail(file.errorString());
+    // The header is enough to tell a truncated bitmap; the codec reads the rest itself.
+    const QByteArray header = file.peek(64);
+    const qint64 size = file.size();
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     ++decodes;
     QImage picture = reader.read();
@@ -83,7 +80,7 @@ QImage loadPicture(const QString &path)
         throw fail(reader.error() == QImageReader::UnsupportedFormatError
                        ? QStringLiteral("not a picture that can be read")
                        : reader.errorString());
-    if (isTruncatedBitmap(bytes))
+    if (isTruncatedBitmap(header, size))
         throw fail(QStringLiteral("the bitmap is incomplete (the file ends too early)"));
     return picture;
 }

@@ -30,9 +30,14 @@ void PictureBox::showScaled()
         clear();
         return;
     }
-    // Scaled once here rather than at every paint, whatever the picture's size.
-    setPixmap(QPixmap::fromImage(
-        picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    // Scaled once here rather than at every paint. A big picture is first thinned out to
+    // four times the box, so that the smooth pass costs the same whatever its size.
+    QImage shown = picture_;
+    const QSize thinned = size() * 4;
+    if (shown.width() > thinned.width() * 2 || shown.height() > thinned.height() * 2)
+        shown = shown.scaled(thinned, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    setPixmap(
+        QPixmap::fromImage(shown.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 } // namespace host
