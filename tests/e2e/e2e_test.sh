@@ -6,7 +6,8 @@ varnoth=$(realpath "$1")
 demo=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xsession.sh"
-trap xs_cleanup EXIT
+scratch=$(mktemp -d)
+trap 'xs_cleanup; rm -rf "$scratch"' EXIT
 
 passed=0
 failed=0
@@ -17,7 +18,7 @@ check() { # check DESCRIPTION COMMAND...
 }
 
 new_game() {
-  game=$(mktemp -d)
+  game=$(mktemp -d "$scratch/game.XXXXXX")
   cp "$demo"/players.dat "$demo"/player*.bmp "$game"/
 }
 
@@ -47,7 +48,7 @@ start=$SECONDS
 
 # 1. The typical road: player 3, a new name, Weakness "Air Units", save, close.
 new_game
-expected=$(mktemp)
+expected=$scratch/expected.dat
 awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
      NR == 13 { print "Captain Three"; next }
      NR == 16 { print "3"; next }

@@ -3,11 +3,13 @@
 # limit; everything started here is stopped on exit.
 
 xs_pids=()
+xs_runtime=""
 
 xs_cleanup() {
   xdotool keyup Return Escape alt 2>/dev/null || true
   for pid in "${xs_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -n "$xs_runtime" ] && rm -rf "$xs_runtime"
 }
 
 # Starts Xvfb on a free display, and openbox so that windows get focus and close requests.
@@ -23,8 +25,8 @@ xs_start() {
   export DISPLAY=":$number"
   unset QT_QPA_PLATFORM
   if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    XDG_RUNTIME_DIR=$(mktemp -d) # private, as a desktop session has
-    export XDG_RUNTIME_DIR
+    xs_runtime=$(mktemp -d) # private, as a desktop session has
+    export XDG_RUNTIME_DIR=$xs_runtime
   fi
   openbox >/dev/null 2>&1 &
   xs_pids+=($!)
