@@ -73,7 +73,13 @@ QImage loadPicture(const QString &path)
     const qint64 size = file.size();
 
     QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    if (header.startsWith("BM")) {
+        // The built-in bitmap reader, without loading every format plugin to ask it first.
+        reader.setFormat("bmp");
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
     ++decodes;
     QImage picture = reader.read();
     if (picture.isNull())
