@@ -95,6 +95,7 @@ void Form1::buildControls()
     Frame1 = new QGroupBox(this);
     Frame1->setGeometry(152, 48, 313, 249);
     Frame1->setAccessibleName(texts::AttributesFrameName);
+    host::styleFrame(Frame1);
     Label1 = new QLabel(texts::PlayerLabelPrefix + QString::number(1), Frame1);
     Label1->setGeometry(32, 16, 57, 17);
     Label2 = new QLabel(texts::StrengthButton, Frame1);
@@ -109,7 +110,7 @@ void Form1::buildControls()
 
     Frame2 = new QGroupBox(texts::PictureFrame, this);
     Frame2->setGeometry(472, 48, 97, 145);
-    host::placeTitleOnFrameLine(Frame2);
+    host::styleFrame(Frame2);
     Image1 = new host::PictureBox(Frame2);
     Image1->setGeometry(8, 16, 80, 80);
     Image1->setAccessibleName(texts::PortraitName);

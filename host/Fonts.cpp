@@ -24,12 +24,18 @@ QFont nameFont()
     return font;
 }
 
-void placeTitleOnFrameLine(QGroupBox *frame)
+void styleFrame(QGroupBox *frame)
 {
-    frame->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 6px; padding: 0px 2px; }"));
+    const QString line = QStringLiteral("border: 1px solid palette(mid); border-radius: 2px;");
+    if (frame->title().isEmpty()) {
+        frame->setStyleSheet(QStringLiteral("QGroupBox { %1 }").arg(line));
+        return;
+    }
+    frame->setStyleSheet(
+        QStringLiteral("QGroupBox { %1 margin-top: 6px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top "
+                       "left; left: 6px; padding: 0px 2px; }")
+            .arg(line));
 }
 
 } // namespace host

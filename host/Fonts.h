@@ -11,8 +11,9 @@ namespace host {
 QFont dialogFont();
 // The name box's font, "MS Sans Serif" 9.75 pt, or what the host has in its place.
 QFont nameFont();
-// Puts a titled frame's caption on its top line, so that children placed 16 pixels
-// down, as in the classic layout, stay clear of it.
-void placeTitleOnFrameLine(QGroupBox *frame);
+// Draws a frame as a plain line. A titled frame gets its caption on its top line, so that
+// children placed 16 pixels down, as in the classic layout, stay clear of it. (The
+// toolkit's own frame is a picture whose loading costs a start-up every image plugin.)
+void styleFrame(QGroupBox *frame);
 
 } // namespace host
