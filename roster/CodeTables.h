@@ -14,9 +14,6 @@ enum UnitCategory : int {
 };
 inline constexpr int UnitCategoryCount = 6;
 
-// A category code that only the roster file can supply: no category at all.
-inline constexpr int UnsetCategory = -1;
-
 enum PowerKind : int {
     RepairUnits = 0,
     BetterDirectAttacks = 1,

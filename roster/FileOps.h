@@ -62,7 +62,6 @@ public:
 
     void write(std::string_view bytes);
     void commit();
-    const std::filesystem::path &temporaryPath() const { return temporary_; }
 
 private:
     FileOps &ops_;
