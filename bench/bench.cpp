@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -166,7 +169,7 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
            QString(", %1 decodes per switch (budget: 16 ms at 80x80; one decode)")
                .arg(decodes, 0, 'f', 2));
 
-    Figures saves, copies;
+    Figures saves, copies, durableCopies;
     const auto quiet = host::setMessageHandler([](QWidget *, const QString &, const QString &) {});
     for (int round = 0; round < std::max(3, rounds / 4); ++round) {
         QElapsedTimer clock;
@@ -181,11 +184,26 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
             fs::copy_file(name, std::string("copy-") + name, fs::copy_options::overwrite_existing);
         }
         copies.values.push_back(millis(clock));
+
+        // The same copies forced to the disk, as a save must for the game's files.
+        clock.restart();
+        for (const char *name : {"players.dat", "player1.bmp", "player2.bmp", "player3.bmp",
+                                 "player4.bmp", "player5.bmp", "player6.bmp", "player7.bmp",
+                                 "player8.bmp"}) {
+            const std::string copy = std::string("copy-") + name;
+            fs::copy_file(name, copy, fs::copy_options::overwrite_existing);
+            const int fd = ::open(copy.c_str(), O_WRONLY);
+            ::fsync(fd);
+            ::close(fd);
+        }
+        durableCopies.values.push_back(millis(clock));
     }
     host::setMessageHandler(quiet);
     report(QString("save, %1x%1 portraits: ").arg(size) + saves.text("ms") + ", plain copies " +
-           copies.text("ms") +
-           QString(", ratio %1").arg(saves.median() / copies.median(), 0, 'f', 2));
+           copies.text("ms") + ", copies forced to the disk " + durableCopies.text("ms"));
+    report(QString("  ratio to plain copies %1, to copies forced to the disk %2")
+               .arg(saves.median() / copies.median(), 0, 'f', 2)
+               .arg(saves.median() / durableCopies.median(), 0, 'f', 2));
     form->close();
 }
 
