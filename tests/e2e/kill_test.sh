@@ -16,12 +16,14 @@ trap 'xs_cleanup; rm -rf "$sets" "${game:-}"' EXIT
 # roster differs) and one set of portraits; the new state: other portraits put into the
 # working copies, as the chooser would.
 mkdir "$sets/old" "$sets/new"
+convert=/usr/bin/convert # ImageMagick's own, whatever else is first on the PATH
+[ -x "$convert" ] || convert=convert
 tr -d '\r' <"$demo/players.dat" >"$sets/old/players.dat"
 cp "$demo/players.dat" "$sets/new/players.dat"
 for n in 1 2 3 4 5 6 7 8; do
-  convert -size 4000x4000 "gradient:rgb($((n * 30)),20,90)-rgb(10,$((n * 25)),200)" \
+  "$convert" -size 4000x4000 "gradient:rgb($((n * 30)),20,90)-rgb(10,$((n * 25)),200)" \
     -type TrueColor "BMP3:$sets/old/player$n.bmp"
-  convert -size 4000x4000 "gradient:rgb(200,$((n * 20)),10)-rgb(20,90,$((n * 30)))" \
+  "$convert" -size 4000x4000 "gradient:rgb(200,$((n * 20)),10)-rgb(20,90,$((n * 30)))" \
     -type TrueColor "BMP3:$sets/new/player$n.bmp"
 done
 
