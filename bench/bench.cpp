@@ -30,6 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The files a save writes, and the plain copies are measured on.
+const char *const gameFiles[] = {"players.dat", "player1.bmp", "player2.bmp",
+                                 "player3.bmp", "player4.bmp", "player5.bmp",
+                                 "player6.bmp", "player7.bmp", "player8.bmp"};
+
 struct Figures
 {
     std::vector<double> values;
@@ -178,18 +183,14 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
         saves.values.push_back(millis(clock));
 
         clock.restart();
-        for (const char *name :
-             {"players.dat", "player1.bmp", "player2.bmp", "player3.bmp", "player4.bmp",
-              "player5.bmp", "player6.bmp", "player7.bmp", "player8.bmp"}) {
+        for (const char *name : gameFiles) {
             fs::copy_file(name, std::string("copy-") + name, fs::copy_options::overwrite_existing);
         }
         copies.values.push_back(millis(clock));
 
         // The same copies forced to the disk, as a save must for the game's files.
         clock.restart();
-        for (const char *name : {"players.dat", "player1.bmp", "player2.bmp", "player3.bmp",
-                                 "player4.bmp", "player5.bmp", "player6.bmp", "player7.bmp",
-                                 "player8.bmp"}) {
+        for (const char *name : gameFiles) {
             const std::string copy = std::string("copy-") + name;
             fs::copy_file(name, copy, fs::copy_options::overwrite_existing);
             const int fd = ::open(copy.c_str(), O_WRONLY);
@@ -252,9 +253,7 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
         f.open(QIODevice::WriteOnly);
     }
     // The same folder as a game folder, for the chooser to open in.
-    for (const char *name :
-         {"players.dat", "player1.bmp", "player2.bmp", "player3.bmp", "player4.bmp", "player5.bmp",
-          "player6.bmp", "player7.bmp", "player8.bmp"})
+    for (const char *name : gameFiles)
         QFile::copy(game + "/" + name, big + "/" + name);
 
     QElapsedTimer clock;
