@@ -2,18 +2,19 @@
 #include "app/Startup.h"
 #include "editor/Form1.h"
 #include "host/Failure.h"
-#include "host/Texts.h"
 
 #include <cstdlib>
 
 int main(int argc, char **argv)
 {
     host::Application app(argc, argv);
-    QApplication::setApplicationName(texts::MainTitle);
+    setUpApplication();
 
     const auto main = openEditor();
     if (!main)
         return EXIT_FAILURE;
+    QObject::connect(main.get(), &Form1::defect, &endOnDefect);
+    app.onFailure = [&main](std::exception_ptr failure) { main->reportDefect(failure); };
     main->show();
     return QApplication::exec();
 }

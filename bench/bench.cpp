@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -152,12 +153,17 @@ QString makeGame(const QString &demo, const QString &folder, int portraitSize)
 void measureSwitchAndSave(const QString &game, int size, int rounds)
 {
     QDir::setCurrent(game);
-    auto form = openEditor();
+    // Pictures are counted as they are decoded, by the loader the window is given.
+    long decoded = 0;
+    auto form = openEditor(systemFileOps(), [&decoded](const QString &path) {
+        ++decoded;
+        return host::loadPicture(path);
+    });
     form->show();
     QCoreApplication::processEvents();
 
     Figures switches;
-    const long decodesBefore = host::pictureDecodes();
+    const long decodesBefore = decoded;
     for (int round = 0; round < rounds; ++round) {
         for (int slot = 0; slot < 8; ++slot) {
             QElapsedTimer clock;
@@ -168,14 +174,21 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
             switches.values.push_back(millis(clock));
         }
     }
-    const double decodes = static_cast<double>(host::pictureDecodes() - decodesBefore) /
-                           static_cast<double>(switches.values.size());
+    const double decodes =
+        static_cast<double>(decoded - decodesBefore) / static_cast<double>(switches.values.size());
     report(QString("player switch, %1x%1 portraits: ").arg(size) + switches.text("ms") +
            QString(", %1 decodes per switch (budget: 16 ms at 80x80; one decode)")
                .arg(decodes, 0, 'f', 2));
 
     Figures saves, copies, durableCopies;
-    const auto quiet = host::setMessageHandler([](QWidget *, const QString &, const QString &) {});
+    // The "Saved" box is answered at once, as a user in a hurry would.
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    answer.start();
     for (int round = 0; round < std::max(3, rounds / 4); ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -199,7 +212,6 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
         }
         durableCopies.values.push_back(millis(clock));
     }
-    host::setMessageHandler(quiet);
     report(QString("save, %1x%1 portraits: ").arg(size) + saves.text("ms") + ", plain copies " +
            copies.text("ms") + ", copies forced to the disk " + durableCopies.text("ms"));
     report(QString("  ratio to plain copies %1, to copies forced to the disk %2")
@@ -264,7 +276,8 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
     const double reference = millis(clock);
 
     auto complete = [](Form2 *chooser) {
-        return chooser && !chooser->File1->isListing() && !chooser->Dir1->isListing();
+        return chooser && !chooser->findChild<FileList *>("File1")->isListing() &&
+               !chooser->findChild<FolderList *>("Dir1")->isListing();
     };
     {
         QDir::setCurrent(big);
@@ -278,7 +291,7 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
                    .arg(files)
                    .arg(stall, 0, 'f', 1)
                    .arg(total, 0, 'f', 1)
-                   .arg(form->chooser()->File1->fileNames().size())
+                   .arg(form->chooser()->findChild<FileList *>("File1")->fileNames().size())
                    .arg(reference, 0, 'f', 1));
         form->close();
     }
@@ -290,7 +303,8 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
         QCoreApplication::processEvents();
         Form2 *chooser = form->chooser();
         const auto [stall, total] =
-            stallWhile([&] { chooser->Dir1->setPath(big); }, [&] { return complete(chooser); });
+            stallWhile([&] { chooser->findChild<FolderList *>("Dir1")->setPath(big); },
+                       [&] { return complete(chooser); });
         report(QString("chooser navigating into that folder: longest stall %1 ms (budget 100), "
                        "list complete after %2 ms")
                    .arg(stall, 0, 'f', 1)

@@ -71,6 +71,7 @@ int main(int argc, char **argv)
 #endif
 #else
     host::Application app(argc, argv);
+    setUpApplication();
     std::fprintf(stderr, "application %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
     std::unique_ptr<QWidget> window = openEditor();
     std::fprintf(stderr, "editor opened %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);

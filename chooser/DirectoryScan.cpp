@@ -18,14 +18,16 @@ class FolderReader : public QObject, public std::enable_shared_from_this<FolderR
 public:
     using Entries = std::vector<std::pair<QString, bool>>;
 
-    // The reading of folder under way, or a new one.
-    static std::shared_ptr<FolderReader> of(const QString &folder)
+    FolderReader(std::shared_ptr<FolderReaders::Running> running, QString folder)
+        : running_(std::move(running)), folder_(std::move(folder))
     {
-        if (auto running = running_()[folder].lock())
-            return running;
-        auto reader = std::shared_ptr<FolderReader>(new FolderReader(folder));
-        running_()[folder] = reader;
-        return reader;
+        std::error_code ec;
+        iterator_.emplace(fs::path(QFile::encodeName(folder_).toStdString()),
+                          fs::directory_options::skip_permission_denied, ec);
+        if (ec)
+            iterator_.emplace(); // an unreadable folder lists as empty
+        slices_.setInterval(0);
+        connect(&slices_, &QTimer::timeout, this, &FolderReader::readSlice);
     }
 
     ~FolderReader() override { forget(); }
@@ -39,29 +41,6 @@ public:
     void remove(DirectoryScan *scan) { std::erase(scans_, scan); }
 
 private:
-    explicit FolderReader(QString folder) : folder_(std::move(folder))
-    {
-        std::error_code ec;
-        iterator_.emplace(fs::path(QFile::encodeName(folder_).toStdString()),
-                          fs::directory_options::skip_permission_denied, ec);
-        if (ec)
-            iterator_.emplace(); // an unreadable folder lists as empty
-        slices_.setInterval(0);
-        connect(&slices_, &QTimer::timeout, this, &FolderReader::readSlice);
-    }
-
-    static std::map<QString, std::weak_ptr<FolderReader>> &running_()
-    {
-        static std::map<QString, std::weak_ptr<FolderReader>> readers;
-        return readers;
-    }
-    void forget()
-    {
-        const auto it = running_().find(folder_);
-        if (it != running_().end() && (it->second.expired() || it->second.lock().get() == this))
-            running_().erase(it);
-    }
-
     void readSlice()
     {
         QElapsedTimer clock;
@@ -93,6 +72,14 @@ private:
             scan->deliver(entries_);
     }
 
+    void forget()
+    {
+        const auto it = running_->find(folder_);
+        if (it != running_->end() && (it->second.expired() || it->second.lock().get() == this))
+            running_->erase(it);
+    }
+
+    std::shared_ptr<FolderReaders::Running> running_;
     QString folder_;
     std::optional<fs::directory_iterator> iterator_;
     Entries entries_;
@@ -100,7 +87,17 @@ private:
     QTimer slices_;
 };
 
-DirectoryScan::DirectoryScan(Filter keep, QObject *parent) : QObject(parent), keep_(std::move(keep))
+std::shared_ptr<FolderReader> FolderReaders::of(const QString &folder)
+{
+    if (auto running = (*running_)[folder].lock())
+        return running;
+    auto reader = std::make_shared<FolderReader>(running_, folder);
+    (*running_)[folder] = reader;
+    return reader;
+}
+
+DirectoryScan::DirectoryScan(FolderReaders &readers, Filter keep, QObject *parent)
+    : QObject(parent), readers_(readers), keep_(std::move(keep))
 {}
 
 DirectoryScan::~DirectoryScan()
@@ -113,7 +110,7 @@ void DirectoryScan::start(const QString &folder)
 {
     if (reader_)
         reader_->remove(this);
-    reader_ = FolderReader::of(folder);
+    reader_ = readers_.of(folder);
     reader_->add(this);
 }
 

@@ -1,12 +1,14 @@
 #include "chooser/Form2.h"
 
+#include "chooser/DirectoryScan.h"
 #include "chooser/Lists.h"
-#include "editor/Form1.h"
 #include "host/Failure.h"
+#include "host/FailureText.h"
+#include "host/Fonts.h"
 #include "host/MessageBox.h"
-#include "host/Picture.h"
-#include "host/PictureBox.h"
 #include "host/Texts.h"
+#include "roster/PlayerRoster.h"
+#include "roster/PortraitStore.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,7 +17,7 @@
 #include <QPushButton>
 #include <QStorageInfo>
 
-#include <exception>
+#include <optional>
 
 namespace {
 
@@ -24,13 +26,13 @@ const QColor Background(192, 192, 192);
 
 } // namespace
 
-Form2::Form2(Form1 &main)
+Form2::Form2(PortraitStore &portraits, const QWidget &over, host::PictureLoader loadPicture)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      pictureLoader(host::loadPicture), Main(main)
+      Portraits(portraits), LoadPicture(std::move(loadPicture)), Readers(new FolderReaders(this))
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(texts::ChooserTitle);
+    setWindowTitle(texts::ChooserTitle());
     setFixedSize(ClientSize);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, Background);
@@ -38,6 +40,7 @@ Form2::Form2(Form1 &main)
     setAutoFillBackground(true);
 
     buildControls();
+    host::useDialogFont(this);
     wireEvents();
 
     // Start in the working directory, with no file selected.
@@ -46,27 +49,40 @@ Form2::Form2(Form1 &main)
     shownDrive_ = Drive1->drive();
     Dir1->setPath(here);
     File1->setFocus();
-    placeOver(main);
+    placeOver(over);
+}
+
+template <typename Handler> auto Form2::guard(Handler handler)
+{
+    return host::guarded<>(std::move(handler), [this](std::exception_ptr failure) {
+        emit defect(host::failureText(failure));
+    });
 }
 
 void Form2::buildControls()
 {
     Drive1 = new DriveList(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setGeometry(8, 8, 161, 21);
-    Drive1->setAccessibleName(texts::DriveListName);
-    Dir1 = new FolderList(this);
+    Drive1->setAccessibleName(texts::DriveListName());
+    Dir1 = new FolderList(*Readers, this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setGeometry(8, 40, 161, 156);
-    Dir1->setAccessibleName(texts::FolderListName);
-    File1 = new FileList(this);
+    Dir1->setAccessibleName(texts::FolderListName());
+    File1 = new FileList(*Readers, this);
+    File1->setObjectName(QStringLiteral("File1"));
     File1->setGeometry(176, 8, 161, 188);
-    File1->setAccessibleName(texts::FileListName);
-    Command1 = new QPushButton(texts::LoadButton, this);
+    File1->setAccessibleName(texts::FileListName());
+    Command1 = new QPushButton(texts::LoadButton(), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(344, 8, 73, 49);
     Command1->setAutoDefault(false);
-    Command2 = new QPushButton(texts::CancelButton, this);
+    Command2 = new QPushButton(texts::CancelButton(), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(344, 144, 73, 49);
     Command2->setAutoDefault(false);
-    Label1 = new QLabel(texts::SizeHint, this);
+    Label1 = new QLabel(texts::SizeHint(), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 200, 409, 17);
 
     QWidget::setTabOrder(File1, Dir1);
@@ -77,10 +93,10 @@ void Form2::buildControls()
 
 void Form2::wireEvents()
 {
-    connect(Drive1, &DriveList::driveChanged, this, host::guarded([this] { Drive1_Change(); }));
-    connect(Dir1, &FolderList::pathChanged, this, host::guarded([this] { Dir1_Change(); }));
-    connect(Command1, &QPushButton::clicked, this, host::guarded([this] { Command1_Click(); }));
-    connect(Command2, &QPushButton::clicked, this, host::guarded([this] { Command2_Click(); }));
+    connect(Drive1, &DriveList::driveChanged, this, guard([this] { Drive1_Change(); }));
+    connect(Dir1, &FolderList::pathChanged, this, guard([this] { Dir1_Change(); }));
+    connect(Command1, &QPushButton::clicked, this, guard([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, guard([this] { Command2_Click(); }));
 }
 
 void Form2::placeOver(const QWidget &owner)
@@ -95,8 +111,8 @@ void Form2::Drive1_Change()
     const QString drive = Drive1->drive();
     const QFileInfo root(drive);
     if (!root.isDir() || !root.isReadable() || !QDir(drive).exists()) {
-        host::showMessage(this, texts::ChooserTitle,
-                          texts::DriveFailedText.arg(QDir::toNativeSeparators(drive)));
+        host::showMessage(this, texts::ChooserTitle(),
+                          texts::DriveFailedText().arg(QDir::toNativeSeparators(drive)));
         Drive1->showDriveOf(shownDrive_);
         return;
     }
@@ -115,7 +131,7 @@ void Form2::Command1_Click()
 {
     const QString name = File1->fileName();
     if (name.isEmpty()) {
-        host::showMessage(this, texts::ChooserTitle, texts::NoFileSelected);
+        host::showMessage(this, texts::ChooserTitle(), texts::NoFileSelected());
         return;
     }
     // Read now: if the user switched players meanwhile, the picture is the new player's.
@@ -123,29 +139,30 @@ void Form2::Command1_Click()
     const QString folder = File1->path();
     // The second form fits a folder path that already ends in a separator.
     const QString attempts[] = {folder + QDir::separator() + name, folder + name};
-    std::exception_ptr firstFailure;
+    std::optional<QString> firstFailure;
     for (const QString &path : attempts) {
+        // Only a picture or file that fails is worth the second form; a defect is not.
         try {
             loadInto(path, player);
             close();
             return;
-        } catch (const std::exception &) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
+        } catch (const host::PictureError &e) {
+            firstFailure = firstFailure.value_or(host::failureText(e));
+        } catch (const FileError &e) {
+            firstFailure = firstFailure.value_or(host::failureText(e));
         }
     }
-    host::showMessage(this, texts::ChooserTitle,
-                      texts::LoadFailedText.arg(host::describe(firstFailure)));
+    host::showMessage(this, texts::ChooserTitle(), texts::LoadFailedText().arg(*firstFailure));
 }
 
 void Form2::loadInto(const QString &path, int player)
 {
-    const QImage picture = pictureLoader(path);
+    const QImage picture = LoadPicture(path);
     const QByteArray bitmap = host::encodeBitmap(picture);
     // The working copy first: if it cannot be written, the portrait shown stays as it was.
-    Main.portraits().storeWorkingCopy(
+    Portraits.storeWorkingCopy(
         player, std::string_view(bitmap.constData(), static_cast<std::size_t>(bitmap.size())));
-    Main.Image1->setPicture(picture);
+    emit pictureLoaded(player, picture);
 }
 
 void Form2::Command2_Click()

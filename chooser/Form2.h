@@ -1,41 +1,41 @@
 #pragma once
 
-#include <QImage>
-#include <QWidget>
+#include "host/Picture.h"
 
-#include <functional>
+#include <QImage>
+#include <QString>
+#include <QWidget>
 
 class DriveList;
 class FileList;
 class FolderList;
-class Form1;
+class FolderReaders;
+class PortraitStore;
 class QLabel;
 class QPushButton;
 
 // The picture chooser, "Load Picture": picks a bitmap file that becomes the current
-// player's portrait in the main window and in its working copy. Modeless, and destroyed
-// when it closes.
+// player's portrait, in its working copy and, through pictureLoaded, in the window that
+// shows it. Modeless, and destroyed when it closes.
 class Form2 : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit Form2(Form1 &main);
-
-    DriveList *Drive1;
-    FolderList *Dir1;
-    FileList *File1;
-    QPushButton *Command1; // "Load"
-    QPushButton *Command2; // "Cancel"
-    QLabel *Label1;
+    // Writes working copies into portraits, opens centred over over, reads pictures with
+    // loadPicture.
+    Form2(PortraitStore &portraits, const QWidget &over, host::PictureLoader loadPicture);
 
     void Drive1_Change();
     void Dir1_Change();
     void Command1_Click();
     void Command2_Click();
 
-    // How a picture is read; tests put another in its place.
-    std::function<QImage(const QString &path)> pictureLoader;
+signals:
+    // A picture is in player's working copy (player 1 to 8); show it.
+    void pictureLoaded(int player, const QImage &picture);
+    // A failure nobody expected, in words.
+    void defect(const QString &what);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -45,7 +45,17 @@ private:
     void wireEvents();
     void placeOver(const QWidget &owner);
     void loadInto(const QString &path, int player);
+    template <typename Handler> auto guard(Handler handler);
 
-    Form1 &Main;
+    DriveList *Drive1;
+    FolderList *Dir1;
+    FileList *File1;
+    QPushButton *Command1; // "Load"
+    QPushButton *Command2; // "Cancel"
+    QLabel *Label1;
+
+    PortraitStore &Portraits;
+    host::PictureLoader LoadPicture;
+    FolderReaders *Readers;
     QString shownDrive_;
 };

@@ -24,7 +24,11 @@ DriveList::DriveList(QWidget *parent) : QComboBox(parent)
         roots.insert(drive.absoluteFilePath());
     for (const QString &root : roots)
         addItem(QDir::toNativeSeparators(root), root);
-    connect(this, &QComboBox::activated, this, [this] { emit driveChanged(); });
+    // Not activated, which also fires when the user picks the drive already shown.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        if (!showing_)
+            emit driveChanged();
+    });
 }
 
 QString DriveList::drive() const
@@ -36,8 +40,11 @@ void DriveList::showDriveOf(const QString &path)
 {
     const QString root = QStorageInfo(path).rootPath();
     const int index = findData(root);
-    if (index >= 0)
-        setCurrentIndex(index);
+    if (index < 0)
+        return;
+    showing_ = true;
+    setCurrentIndex(index);
+    showing_ = false;
 }
 
 // ---- FolderList
@@ -49,9 +56,10 @@ constexpr int PathRole = Qt::UserRole;
 
 } // namespace
 
-FolderList::FolderList(QWidget *parent)
+FolderList::FolderList(FolderReaders &readers, QWidget *parent)
     : QListWidget(parent),
-      scan_(new DirectoryScan([](const QString &, bool isFolder) { return isFolder; }, this))
+      scan_(new DirectoryScan(
+          readers, [](const QString &, bool isFolder) { return isFolder; }, this))
 {
     connect(scan_, &DirectoryScan::finished, this, &FolderList::showSubfolders);
     connect(this, &QListWidget::itemActivated, this,
@@ -99,9 +107,10 @@ bool FolderList::isListing() const
 
 // ---- FileList
 
-FileList::FileList(QWidget *parent)
+FileList::FileList(FolderReaders &readers, QWidget *parent)
     : QListView(parent), model_(new QStringListModel(this)),
       scan_(new DirectoryScan(
+          readers,
           [](const QString &name, bool isFolder) {
               return !isFolder && name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
           },

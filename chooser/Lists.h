@@ -5,10 +5,11 @@
 #include <QListWidget>
 
 class DirectoryScan;
+class FolderReaders;
 class QStringListModel;
 
 // The drives of this machine: on hosts without drive letters, the roots of the mounted
-// file systems. Choosing one raises driveChanged.
+// file systems. Choosing another one than the one shown raises driveChanged.
 class DriveList : public QComboBox
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
 
 signals:
     void driveChanged();
+
+private:
+    bool showing_ = false;
 };
 
 // The folders on the current path, each ancestor above the current folder, and the
@@ -32,7 +36,7 @@ class FolderList : public QListWidget
     Q_OBJECT
 
 public:
-    explicit FolderList(QWidget *parent = nullptr);
+    explicit FolderList(FolderReaders &readers, QWidget *parent = nullptr);
 
     QString path() const { return path_; }
     void setPath(const QString &path);
@@ -54,7 +58,7 @@ class FileList : public QListView
     Q_OBJECT
 
 public:
-    explicit FileList(QWidget *parent = nullptr);
+    explicit FileList(FolderReaders &readers, QWidget *parent = nullptr);
 
     QString path() const { return path_; }
     void setPath(const QString &path);

@@ -2,74 +2,50 @@
 #include "editor/Form1.h"
 
 #include "host/OptionGroup.h"
-#include "roster/CodeTables.h"
+#include "host/TextBox.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "host/TextBox.h"
-
 namespace {
 
-QString caption(std::optional<std::string_view> text)
+QString caption(std::string_view text)
 {
-    return text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())) : QString();
-}
-
-// Only a real category other than "None" can be blocked for the other attribute; other
-// codes (-1, "None", or anything a file may hold) block nothing.
-bool blocksAnOption(int code)
-{
-    return code >= 0 && code < NoCategory;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
 void Form1::Command1_Click()
 {
-    showCategoryPage(StrengthPage, Command1);
+    showPage(StrengthPage, Command1);
 }
 
 void Form1::Command2_Click()
 {
-    showCategoryPage(WeaknessPage, Command2);
-}
-
-void Form1::showCategoryPage(PageCode page, const QPushButton *button)
-{
-    Currentpage = page;
-    (*Option1)[6]->hide();
-    Text3->hide();
-    Label2->setText(button->text());
-    Nameoptions(Currentpage);
-
-    const PlayerRecord &player = Roster[Currentplayer];
-    const int other = page == StrengthPage ? player.weakness : player.strength;
-    if (blocksAnOption(other))
-        (*Option1)[other]->setEnabled(false);
-
-    // Selecting raises Option1_Click, which writes back the very code it was read from.
-    const int own = page == StrengthPage ? player.strength : player.weakness;
-    for (int i = 0; i < Option1->count(); ++i) {
-        if (i < UnitCategoryCount && i == own)
-            Option1->select(i);
-        else
-            Option1->deselect(i);
-    }
+    showPage(WeaknessPage, Command2);
 }
 
 void Form1::Command3_Click()
 {
-    Currentpage = PowerPage;
-    Label2->setText(Command3->text());
-    (*Option1)[6]->show();
-    Text3->show();
-    Nameoptions(Currentpage);
+    showPage(PowerPage, Command3);
+}
 
-    const int power = Roster[Currentplayer].power;
-    for (int i = 0; i < PowerKindCount; ++i) {
-        if (i == power)
+void Form1::showPage(PageCode page, const QPushButton *button)
+{
+    Currentpage = page;
+    const PageView view = pageView(page, Roster[Currentplayer]);
+    (*Option1)[OptionCount - 1]->setVisible(view.powerExtras);
+    Text3->setVisible(view.powerExtras);
+    Label2->setText(button->text());
+    Nameoptions(Currentpage);
+    for (int i = 0; i < OptionCount; ++i)
+        (*Option1)[i]->setEnabled(view.enabled[static_cast<std::size_t>(i)]);
+
+    // Selecting raises Option1_Click, which writes back the very code it was read from.
+    for (int i = 0; i < OptionCount; ++i) {
+        if (view.selected == i)
             Option1->select(i);
         else
             Option1->deselect(i);
@@ -78,14 +54,10 @@ void Form1::Command3_Click()
 
 void Form1::Nameoptions(int T)
 {
-    for (int i = 0; i < UnitCategoryCount; ++i)
-        (*Option1)[i]->setEnabled(true);
-    if (T == StrengthPage || T == WeaknessPage) {
-        for (int i = 0; i < UnitCategoryCount; ++i)
-            (*Option1)[i]->setText(caption(unitCategoryCaption(i)));
-    } else {
-        for (int i = 0; i < PowerKindCount; ++i)
-            (*Option1)[i]->setText(caption(powerKindCaption(i)));
+    const PageView view = pageView(static_cast<PageCode>(T), Roster[Currentplayer]);
+    for (int i = 0; i < OptionCount; ++i) {
+        if (const auto text = view.captions[static_cast<std::size_t>(i)])
+            (*Option1)[i]->setText(caption(*text));
     }
 }
 

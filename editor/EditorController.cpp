@@ -3,23 +3,17 @@
 
 #include "chooser/Form2.h"
 #include "host/CodePage.h"
+#include "host/FailureText.h"
 #include "host/MessageBox.h"
-#include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
 #include "host/Texts.h"
-#include "roster/FileError.h"
-#include "roster/RosterFile.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
-
-QString pathText(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.string());
-}
 
 // A text the user did not change keeps the file's bytes exactly.
 void storeText(std::string &field, const QString &shown)
@@ -28,25 +22,19 @@ void storeText(std::string &field, const QString &shown)
         field = host::toFileText(shown);
 }
 
+QString playerList(const std::vector<int> &players)
+{
+    QStringList numbers;
+    for (int player : players)
+        numbers << QString::number(player);
+    return numbers.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void Form1::Form_Load()
 {
-    removeLeftoverTemporaries(Ops, {}); // from an editor that was killed while saving
-    int made = 0;
-    try {
-        RosterFile::read(Ops, RosterFile::FileName, Roster, [&](int slot) {
-            Portraits.openWorkingCopy(playerNumber(slot));
-            made = playerNumber(slot);
-        });
-    } catch (...) {
-        // Leave the folder as it was found: no working copy of ours stays behind.
-        try {
-            Portraits.discardFirst(made);
-        } catch (const FileError &) {
-        }
-        throw;
-    }
+    Roster = Files.open();
     Currentplayer = 0;
     showTextsOf(0);
     Changeplayer(0);
@@ -56,7 +44,7 @@ void Form1::Changeplayer(int Num)
 {
     storeShownTexts();
     Currentplayer = Num;
-    Label1->setText(texts::PlayerLabelPrefix + QString::number(playerNumber(Num)));
+    Label1->setText(texts::PlayerLabelPrefix() + QString::number(playerNumber(Num)));
     Label2->setText(Command1->text());
     Command1_Click();
     showTextsOf(Num);
@@ -81,10 +69,10 @@ void Form1::showTextsOf(int slot)
 
 void Form1::showPortraitOf(int slot)
 {
+    const auto file = Files.portraits().workingCopyPath(playerNumber(slot));
     // A working copy that is missing or no picture shows as an empty image, silently.
     try {
-        Image1->setPicture(
-            host::loadPicture(pathText(Portraits.workingCopyPath(playerNumber(slot)))));
+        Image1->setPicture(LoadPicture(QFile::decodeName(file.c_str())));
     } catch (const host::PictureError &) {
         Image1->clearPicture();
     }
@@ -98,17 +86,30 @@ void Form1::Command4_Click(int Index)
 void Form1::Command5_Click()
 {
     Changeplayer(Currentplayer);
+    SaveReport report;
     try {
-        RosterFile::write(Ops, RosterFile::FileName, Roster,
-                          [this](int slot) { Portraits.commit(playerNumber(slot)); });
+        report = Files.save(Roster);
     } catch (const FileError &e) {
-        // Every file is whole, old or new, and the edits are all still here: say so and
-        // let the user try again.
-        host::showMessage(this, texts::SaveFailedTitle,
-                          texts::SaveFailedText.arg(QString::fromLocal8Bit(e.what())));
+        // Every game file is as it was, and the edits are all still here: say so and let
+        // the user try again.
+        host::showMessage(this, texts::SaveFailedTitle(),
+                          texts::SaveFailedText().arg(host::failureText(e)));
+        return;
+    } catch (const UnfinishedSave &e) {
+        host::showMessage(this, texts::SaveUnfinishedTitle(),
+                          texts::SaveUnfinishedText().arg(host::failureText(e.cause)));
         return;
     }
-    host::showMessage(this, texts::SavedTitle, texts::SavedText);
+
+    QString text = texts::SavedText();
+    if (!report.keptPortraits.empty()) {
+        text += QStringLiteral("\n\n") +
+                texts::KeptPortraitsText().arg(playerList(report.keptPortraits));
+        showPortraitOf(Currentplayer); // its working copy may be back
+    }
+    for (const FileError &e : report.notRemade)
+        text += QStringLiteral("\n") + host::failureText(e);
+    host::showMessage(this, texts::SavedTitle(), text);
 }
 
 Form2 *Form1::chooser() const
@@ -123,7 +124,14 @@ void Form1::Command6_Click()
         Chooser->activateWindow();
         return;
     }
-    Chooser = new Form2(*this);
+    Chooser = new Form2(Files.portraits(), *this, LoadPicture);
+    connect(Chooser, &Form2::pictureLoaded, this,
+            guard<int, const QImage &>([this](int player, const QImage &picture) {
+                // The chooser read the player shown at its click, so it is still shown.
+                if (player == playerNumber(Currentplayer))
+                    Image1->setPicture(picture);
+            }));
+    connect(Chooser, &Form2::defect, this, &Form1::fail);
     Chooser->show();
 }
 
@@ -132,10 +140,28 @@ void Form1::Form_Unload(bool &Cancel)
     Q_UNUSED(Cancel); // closing always goes on; unsaved changes are not asked about
     if (Chooser)
         Chooser->close(); // no picture may be written once the working copies are gone
-    try {
-        Portraits.discardAll();
-    } catch (const FileError &e) {
-        host::showMessage(this, texts::MainTitle,
-                          texts::CloseFailedText.arg(QString::fromLocal8Bit(e.what())));
-    }
+    const std::vector<FileError> failures = Files.discard();
+    if (failures.empty())
+        return;
+    QStringList lines;
+    for (const FileError &e : failures)
+        lines << host::failureText(e);
+    host::showMessage(this, texts::MainTitle(),
+                      texts::CloseFailedText().arg(lines.join(QLatin1Char('\n'))));
+}
+
+void Form1::reportDefect(std::exception_ptr failure)
+{
+    fail(host::failureText(failure));
+}
+
+void Form1::fail(const QString &what)
+{
+    if (Broken)
+        return;
+    Broken = true;
+    if (Chooser)
+        Chooser->close();
+    emit defect(what);
+    Files.discard();
 }

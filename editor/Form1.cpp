@@ -3,6 +3,7 @@
 
 #include "chooser/Form2.h"
 #include "host/Failure.h"
+#include "host/FailureText.h"
 #include "host/Fonts.h"
 #include "host/OptionGroup.h"
 #include "host/PictureBox.h"
@@ -25,18 +26,21 @@ constexpr int NameLimit = 15;
 constexpr int DescriptionLimit = 60;
 constexpr int PowerNameLimit = 20;
 
-QPushButton *makeButton(const QString &caption, const QRect &place, QWidget *parent)
+QPushButton *makeButton(const char *name, const QString &caption, const QRect &place,
+                        QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
     button->setAutoDefault(false);
     return button;
 }
 
-host::TextBox *makeTextBox(int limit, const QString &text, const QString &name, const QRect &place,
-                           QWidget *parent)
+host::TextBox *makeTextBox(const char *objectName, int limit, const QString &text,
+                           const QString &name, const QRect &place, QWidget *parent)
 {
     auto *box = new host::TextBox(limit, parent);
+    box->setObjectName(QLatin1String(objectName));
     box->setGeometry(place);
     box->setText(text);
     box->setAccessibleName(name);
@@ -45,18 +49,16 @@ host::TextBox *makeTextBox(int limit, const QString &text, const QString &name, 
 
 } // namespace
 
-Form1::Form1(FileOps &ops, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Ops(ops), Portraits(ops)
+Form1::Form1(FileOps &ops, host::PictureLoader loadPicture)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Files(ops), LoadPicture(std::move(loadPicture))
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(texts::MainTitle);
-    // The dialog font for this window, and for the chooser and message boxes it opens.
-    QApplication::setFont(host::dialogFont());
-    setFont(host::dialogFont());
+    setWindowTitle(texts::MainTitle());
     setFixedSize(ClientSize);
     buildControls();
+    host::useDialogFont(this);
     setKeyboardOrder();
     wireEvents();
     Command1->setFocus();
@@ -69,52 +71,59 @@ Form1::Form1(FileOps &ops, QWidget *parent)
 
 Form1::~Form1()
 {
-    host::setFatalCleanup({});
     delete Chooser;
 }
 
 void Form1::buildControls()
 {
     for (int i = 0; i < PlayerCount; ++i) {
-        Command4[static_cast<std::size_t>(i)] =
-            makeButton(QString::number(playerNumber(i)), QRect(8 + 48 * i, 8, 33, 33), this);
+        Command4[static_cast<std::size_t>(i)] = makeButton(
+            "Command4", QString::number(playerNumber(i)), QRect(8 + 48 * i, 8, 33, 33), this);
         Command4[static_cast<std::size_t>(i)]->setAccessibleName(
-            texts::PlayerButtonName.arg(playerNumber(i)));
+            texts::PlayerButtonName().arg(playerNumber(i)));
     }
 
-    Text1 =
-        makeTextBox(NameLimit, texts::NameDesignText, texts::NameBoxName, {8, 56, 129, 27}, this);
+    Text1 = makeTextBox("Text1", NameLimit, texts::NameDesignText(), texts::NameBoxName(),
+                        {8, 56, 129, 27}, this);
     Text1->setFont(host::nameFont());
-    Text2 = makeTextBox(DescriptionLimit, texts::DescriptionDesignText, texts::DescriptionBoxName,
-                        {8, 88, 129, 19}, this);
-    Command1 = makeButton(texts::StrengthButton, {8, 120, 129, 33}, this);
-    Command2 = makeButton(texts::WeaknessButton, {8, 160, 129, 33}, this);
-    Command3 = makeButton(texts::PowerButton, {8, 200, 129, 33}, this);
-    Command5 = makeButton(texts::SaveButton, {8, 248, 129, 25}, this);
+    Text2 = makeTextBox("Text2", DescriptionLimit, texts::DescriptionDesignText(),
+                        texts::DescriptionBoxName(), {8, 88, 129, 19}, this);
+    Command1 = makeButton("Command1", texts::StrengthButton(), {8, 120, 129, 33}, this);
+    Command2 = makeButton("Command2", texts::WeaknessButton(), {8, 160, 129, 33}, this);
+    Command3 = makeButton("Command3", texts::PowerButton(), {8, 200, 129, 33}, this);
+    Command5 = makeButton("Command5", texts::SaveButton(), {8, 248, 129, 25}, this);
 
     Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(152, 48, 313, 249);
-    Frame1->setAccessibleName(texts::AttributesFrameName);
+    Frame1->setAccessibleName(texts::AttributesFrameName());
     host::styleFrame(Frame1);
-    Label1 = new QLabel(texts::PlayerLabelPrefix + QString::number(1), Frame1);
+    Label1 = new QLabel(texts::PlayerLabelPrefix() + QString::number(1), Frame1);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(32, 16, 57, 17);
-    Label2 = new QLabel(texts::StrengthButton, Frame1);
+    Label2 = new QLabel(texts::StrengthButton(), Frame1);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(32, 32, 200, 17);
-    Option1 = new host::OptionGroup(7, Frame1);
-    for (int i = 0; i < Option1->count(); ++i)
+    Option1 = new host::OptionGroup(OptionCount, Frame1);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    for (int i = 0; i < Option1->count(); ++i) {
+        (*Option1)[i]->setObjectName(QStringLiteral("Option1"));
         (*Option1)[i]->setGeometry(16, 56 + 24 * i, 267, 17);
-    (*Option1)[6]->hide();
-    Text3 = makeTextBox(PowerNameLimit, texts::PowerNameDesignText, texts::PowerNameBoxName,
-                        {64, 224, 113, 19}, Frame1);
+    }
+    (*Option1)[OptionCount - 1]->hide();
+    Text3 = makeTextBox("Text3", PowerNameLimit, texts::PowerNameDesignText(),
+                        texts::PowerNameBoxName(), {64, 224, 113, 19}, Frame1);
     Text3->hide();
 
-    Frame2 = new QGroupBox(texts::PictureFrame, this);
+    Frame2 = new QGroupBox(texts::PictureFrame(), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(472, 48, 97, 145);
     host::styleFrame(Frame2);
     Image1 = new host::PictureBox(Frame2);
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 16, 80, 80);
-    Image1->setAccessibleName(texts::PortraitName);
-    Command6 = makeButton(texts::ChangeButton, {8, 104, 81, 33}, Frame2);
+    Image1->setAccessibleName(texts::PortraitName());
+    Command6 = makeButton("Command6", texts::ChangeButton(), {8, 104, 81, 33}, Frame2);
 }
 
 void Form1::setKeyboardOrder()
@@ -134,23 +143,22 @@ void Form1::setKeyboardOrder()
 
 void Form1::wireEvents()
 {
-    connect(Command1, &QPushButton::clicked, this, host::guarded([this] { Command1_Click(); }));
-    connect(Command2, &QPushButton::clicked, this, host::guarded([this] { Command2_Click(); }));
-    connect(Command3, &QPushButton::clicked, this, host::guarded([this] { Command3_Click(); }));
+    connect(Command1, &QPushButton::clicked, this, guard([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, guard([this] { Command2_Click(); }));
+    connect(Command3, &QPushButton::clicked, this, guard([this] { Command3_Click(); }));
     for (int i = 0; i < PlayerCount; ++i) {
         connect(Command4[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
-                host::guarded([this, i] { Command4_Click(i); }));
+                guard([this, i] { Command4_Click(i); }));
     }
-    connect(Command5, &QPushButton::clicked, this, host::guarded([this] { Command5_Click(); }));
-    connect(Command6, &QPushButton::clicked, this, host::guarded([this] { Command6_Click(); }));
+    connect(Command5, &QPushButton::clicked, this, guard([this] { Command5_Click(); }));
+    connect(Command6, &QPushButton::clicked, this, guard([this] { Command6_Click(); }));
     connect(Option1, &host::OptionGroup::clicked, this,
-            host::guarded<int>([this](int index) { Option1_Click(index); }));
-    host::setFatalCleanup([this] { Portraits.discardAll(); });
+            guard<int>([this](int index) { Option1_Click(index); }));
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
     bool Cancel = false;
-    host::guarded([this, &Cancel] { Form_Unload(Cancel); })();
+    guard([this, &Cancel] { Form_Unload(Cancel); })();
     event->setAccepted(!Cancel);
 }

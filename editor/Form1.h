@@ -1,13 +1,17 @@
 #pragma once
 
+#include "editor/PageRule.h"
+#include "host/Failure.h"
+#include "host/Picture.h"
 #include "roster/FileOps.h"
+#include "roster/GameFiles.h"
 #include "roster/PlayerRoster.h"
-#include "roster/PortraitStore.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <exception>
 
 class QGroupBox;
 class QLabel;
@@ -20,25 +24,69 @@ class PictureBox;
 class TextBox;
 } // namespace host
 
-// Which attribute the option slots show.
-enum PageCode : int {
-    NoPage = 0, // before start-up shows the first page
-    StrengthPage = 1,
-    WeaknessPage = 2,
-    PowerPage = 3,
-};
-
 // The main window: one player's name, description, attributes and portrait at a time,
-// the eight player buttons, and saving. Its controls keep their design names; the
-// handlers are named after the control and the event they answer.
+// the eight player buttons, and saving. Its controls keep their design names, as their
+// object names; the handlers are named after the control and the event they answer.
 class Form1 : public QWidget
 {
     Q_OBJECT
 
 public:
-    // All file operations go through ops, in the working directory.
-    explicit Form1(FileOps &ops = systemFileOps(), QWidget *parent = nullptr);
+    // All file operations go through ops, in the working directory; pictures are read
+    // with loadPicture, here and in the chooser.
+    explicit Form1(FileOps &ops = systemFileOps(),
+                   host::PictureLoader loadPicture = host::loadPicture);
     ~Form1() override;
+
+    // Start-up, players, save, picture, close: EditorController.cpp.
+    void Form_Load();
+    void Form_Unload(bool &Cancel);
+    void Changeplayer(int Num);
+    void Command4_Click(int Index);
+    void Command5_Click();
+    void Command6_Click();
+
+    // Attribute pages: AttributePages.cpp.
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Nameoptions(int T);
+    void Option1_Click(int Index);
+
+    const PlayerRoster &roster() const { return Roster; }
+    PageCode currentPage() const { return Currentpage; }
+    // The open picture chooser, if any.
+    Form2 *chooser() const;
+
+    // A failure nobody expected (a defect): the chooser closes, the working copies go,
+    // and defect() tells whoever ends the program. Handlers do nothing more after it.
+    void reportDefect(std::exception_ptr failure);
+
+signals:
+    void defect(const QString &what);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void setKeyboardOrder();
+    void wireEvents();
+    void showPage(PageCode page, const QPushButton *button);
+    void storeShownTexts();
+    void showTextsOf(int slot);
+    void showPortraitOf(int slot);
+    void fail(const QString &what);
+    // A handler as the events run it: not after a defect, and never letting one out.
+    template <typename... Args, typename Handler> auto guard(Handler handler)
+    {
+        return host::guarded<Args...>(
+            [this, handler = std::move(handler)](Args... args) {
+                if (!Broken)
+                    handler(args...);
+            },
+            [this](std::exception_ptr failure) { reportDefect(failure); });
+    }
 
     // Layout and events: Form1.cpp.
     QPushButton *Command1;                           // "Strength"
@@ -57,42 +105,10 @@ public:
     host::OptionGroup *Option1;
     host::PictureBox *Image1;
 
-    // Start-up, players, save, picture, close: EditorController.cpp.
-    void Form_Load();
-    void Form_Unload(bool &Cancel);
-    void Changeplayer(int Num);
-    void Command4_Click(int Index);
-    void Command5_Click();
-    void Command6_Click();
-
-    // Attribute pages: AttributePages.cpp.
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Nameoptions(int T);
-    void Option1_Click(int Index);
-
-    PlayerRoster &roster() { return Roster; }
-    PageCode currentPage() const { return Currentpage; }
-    PortraitStore &portraits() { return Portraits; }
-    // The open picture chooser, if any.
-    Form2 *chooser() const;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void buildControls();
-    void setKeyboardOrder();
-    void wireEvents();
-    void showCategoryPage(PageCode page, const QPushButton *button);
-    void storeShownTexts();
-    void showTextsOf(int slot);
-    void showPortraitOf(int slot);
-
     PlayerRoster Roster;
     PageCode Currentpage = NoPage;
-    FileOps &Ops;
-    PortraitStore Portraits;
+    GameFiles Files;
+    host::PictureLoader LoadPicture;
     QPointer<Form2> Chooser;
+    bool Broken = false;
 };

@@ -1,6 +1,7 @@
 #include "host/Fonts.h"
 
 #include <QGroupBox>
+#include <QWidget>
 
 namespace host {
 
@@ -12,13 +13,26 @@ QFont dialogFont()
     return font;
 }
 
-QFont nameFont()
+void useDialogFont(QWidget *window)
+{
+    const QFont font = dialogFont();
+    window->setFont(font);
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (!control->testAttribute(Qt::WA_SetFont))
+            control->setFont(font);
+    }
+}
+
+void installFontSubstitutes()
 {
     const QString classic = QStringLiteral("MS Sans Serif");
-    // Where the classic font is missing, its metric twin rather than whatever is wider.
     if (QFont::substitutes(classic).isEmpty())
         QFont::insertSubstitution(classic, QStringLiteral("Liberation Sans"));
-    QFont font(classic);
+}
+
+QFont nameFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(9.75); // the int constructor would silently make it 9 pt
     font.setStyleHint(QFont::SansSerif);
     return font;

@@ -1,13 +1,21 @@
 #include "host/Picture.h"
 
+#include "roster/FileOps.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -45,32 +53,52 @@ bool isTruncatedBitmap(const QByteArray &bytes, qint64 fileSize)
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     if (!uncompressed || width <= 0 || bits <= 0)
         return false;
+    // Each row is padded to a whole number of 4-byte words.
     const qint64 stride = (width * bits + 31) / 32 * 4;
     return fileSize < offset + stride * height;
 }
 
-long decodes = 0;
-
 } // namespace
 
-long pictureDecodes()
+PictureError::PictureError(QString file_, Reason reason_, QString detail_)
+    : std::runtime_error((file_ + QStringLiteral(": not loaded")).toStdString()),
+      file(std::move(file_)), reason(reason_), detail(std::move(detail_))
+{}
+
+PictureError::PictureError(QString file_, FileError::Kind kind_)
+    : PictureError(std::move(file_), Reason::NotAFile)
 {
-    return decodes;
+    kind = kind_;
 }
 
 QImage loadPicture(const QString &path)
 {
-    auto fail = [&](const QString &reason) {
-        return PictureError((path + QStringLiteral(": ") + reason).toStdString());
+    using Reason = PictureError::Reason;
+    // Without blocking, and then only a regular file: a pipe would wait for a writer.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw PictureError(path, Reason::CannotOpen, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st
+    {
     };
-    if (QFileInfo(path).isDir())
-        throw fail(QStringLiteral("is a folder, not a picture"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fail(file.errorString());
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw PictureError(path, Reason::CannotOpen, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw PictureError(path, kindOfFile(st.st_mode));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw PictureError(path, Reason::CannotOpen, file.errorString());
+    }
     // The header is enough to tell a truncated bitmap; the codec reads the rest itself.
     const QByteArray header = file.peek(64);
-    const qint64 size = file.size();
+    const qint64 size = static_cast<qint64>(st.st_size);
 
     QImageReader reader(&file);
     if (header.startsWith("BM")) {
@@ -80,14 +108,14 @@ QImage loadPicture(const QString &path)
     } else {
         reader.setDecideFormatFromContent(true);
     }
-    ++decodes;
     QImage picture = reader.read();
-    if (picture.isNull())
-        throw fail(reader.error() == QImageReader::UnsupportedFormatError
-                       ? QStringLiteral("not a picture that can be read")
-                       : reader.errorString());
+    if (picture.isNull()) {
+        if (reader.error() == QImageReader::UnsupportedFormatError)
+            throw PictureError(path, Reason::NotAPicture);
+        throw PictureError(path, Reason::Undecodable, reader.errorString());
+    }
     if (isTruncatedBitmap(header, size))
-        throw fail(QStringLiteral("the bitmap is incomplete (the file ends too early)"));
+        throw PictureError(path, Reason::Incomplete);
     return picture;
 }
 
@@ -98,8 +126,7 @@ QByteArray encodeBitmap(const QImage &picture)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "BMP");
     if (!writer.write(picture))
-        throw PictureError(
-            ("The picture could not be made into a bitmap: " + writer.errorString()).toStdString());
+        throw PictureError(QString(), PictureError::Reason::CannotEncode, writer.errorString());
     return bytes;
 }
 

@@ -1,27 +1,48 @@
 #pragma once
 
+#include "roster/FileError.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 namespace host {
 
-// A picture that could not be loaded; the message names the file and the reason.
+// A picture that could not be loaded or made into a bitmap, kept as data; FailureText
+// puts it in words.
 class PictureError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Reason {
+        CannotOpen,   // detail: the system's reason
+        NotAFile,     // a folder, pipe, device or socket: kind says which
+        NotAPicture,  // no format the codec reads
+        Incomplete,   // a bitmap that ends before its pixels do
+        Undecodable,  // the codec refused it; detail: its reason
+        CannotEncode, // it could not be made into a bitmap; detail: the codec's reason
+    };
+
+    PictureError(QString file, Reason reason, QString detail = {});
+    PictureError(QString file, FileError::Kind kind);
+
+    QString file;
+    Reason reason;
+    QString detail;
+    FileError::Kind kind = FileError::Kind::Other;
 };
 
-// Loads any picture the codec reads, the format detected from the content. Throws
+// How a window reads a picture; tests and the benchmark put another in its place.
+using PictureLoader = std::function<QImage(const QString &path)>;
+
+// Loads any picture the codec reads, the format detected from the content. Only a regular
+// file is read, and opening never blocks (a named pipe is refused at once). Throws
 // PictureError for a missing or unreadable file, one that is no picture, and a bitmap
 // that ends before its pixels do.
 QImage loadPicture(const QString &path);
 // The picture as Windows bitmap bytes.
 QByteArray encodeBitmap(const QImage &picture);
-// How many pictures loadPicture has decoded so far; the benchmark counts with it.
-long pictureDecodes();
 
 } // namespace host

@@ -6,38 +6,36 @@ namespace host {
 
 PictureBox::PictureBox(QWidget *parent) : QLabel(parent) {}
 
+QImage PictureBox::fitted(const QImage &picture, QSize size)
+{
+    if (picture.isNull() || size.isEmpty())
+        return {};
+    // A big picture is first thinned out to four times the box, so that the smooth pass
+    // costs the same whatever its size.
+    QImage shown = picture;
+    const QSize thinned = size * 4;
+    if (shown.width() > thinned.width() * 2 || shown.height() > thinned.height() * 2)
+        shown = shown.scaled(thinned, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return shown.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void PictureBox::setPicture(const QImage &picture)
 {
-    picture_ = picture;
-    showScaled();
+    const QImage shown = fitted(picture, size());
+    if (shown.isNull())
+        clear();
+    else
+        setPixmap(QPixmap::fromImage(shown));
 }
 
 void PictureBox::clearPicture()
 {
-    picture_ = QImage();
     clear();
 }
 
-void PictureBox::resizeEvent(QResizeEvent *event)
+bool PictureBox::hasPicture() const
 {
-    QLabel::resizeEvent(event);
-    showScaled();
-}
-
-void PictureBox::showScaled()
-{
-    if (picture_.isNull() || size().isEmpty()) {
-        clear();
-        return;
-    }
-    // Scaled once here rather than at every paint. A big picture is first thinned out to
-    // four times the box, so that the smooth pass costs the same whatever its size.
-    QImage shown = picture_;
-    const QSize thinned = size() * 4;
-    if (shown.width() > thinned.width() * 2 || shown.height() > thinned.height() * 2)
-        shown = shown.scaled(thinned, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    setPixmap(
-        QPixmap::fromImage(shown.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    return !pixmap().isNull();
 }
 
 } // namespace host

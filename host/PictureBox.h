@@ -5,8 +5,9 @@
 
 namespace host {
 
-// An image control: shows its picture stretched to its own size, and gives the picture
-// back as it was set, at its own size.
+// An image control: shows a picture stretched to its own size. It keeps only what it
+// shows (a portrait of 4000 by 4000 pixels would otherwise cost 64 MiB), so the box's
+// size must be set before its picture.
 class PictureBox : public QLabel
 {
     Q_OBJECT
@@ -15,17 +16,12 @@ public:
     explicit PictureBox(QWidget *parent = nullptr);
 
     void setPicture(const QImage &picture);
-    const QImage &picture() const { return picture_; }
     // The empty picture: nothing shown.
     void clearPicture();
+    bool hasPicture() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void showScaled();
-
-    QImage picture_;
+    // picture as the box of that size shows it.
+    static QImage fitted(const QImage &picture, QSize size);
 };
 
 } // namespace host

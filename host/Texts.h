@@ -1,61 +1,185 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
-// Every text the windows show, in one place. Captions of the code tables live with the
-// tables in the roster.
+// Every text the windows show, in one place, ready for translation. Captions of the code
+// tables live with the tables in the roster; failures are worded in FailureText.
 namespace texts {
 
 // Main window.
-inline const QString MainTitle = QStringLiteral("Varnoth");
-inline const QString StrengthButton = QStringLiteral("Strength");
-inline const QString WeaknessButton = QStringLiteral("Weakness");
-inline const QString PowerButton = QStringLiteral("Power");
-inline const QString SaveButton = QStringLiteral("Save Attributes");
-inline const QString ChangeButton = QStringLiteral("Change");
-inline const QString PictureFrame = QStringLiteral("Picture");
-inline const QString PlayerLabelPrefix = QStringLiteral("Player #");
+inline QString MainTitle()
+{
+    return QCoreApplication::translate("Varnoth", "Varnoth");
+}
+inline QString StrengthButton()
+{
+    return QCoreApplication::translate("Varnoth", "Strength");
+}
+inline QString WeaknessButton()
+{
+    return QCoreApplication::translate("Varnoth", "Weakness");
+}
+inline QString PowerButton()
+{
+    return QCoreApplication::translate("Varnoth", "Power");
+}
+inline QString SaveButton()
+{
+    return QCoreApplication::translate("Varnoth", "Save Attributes");
+}
+inline QString ChangeButton()
+{
+    return QCoreApplication::translate("Varnoth", "Change");
+}
+inline QString PictureFrame()
+{
+    return QCoreApplication::translate("Varnoth", "Picture");
+}
+inline QString PlayerLabelPrefix()
+{
+    return QCoreApplication::translate("Varnoth", "Player #");
+}
 // Design texts, replaced at start-up before the window is shown.
-inline const QString NameDesignText = QStringLiteral("Player name");
-inline const QString DescriptionDesignText = QStringLiteral("Player description");
-inline const QString PowerNameDesignText = QStringLiteral("Power name");
+inline QString NameDesignText()
+{
+    return QCoreApplication::translate("Varnoth", "Player name");
+}
+inline QString DescriptionDesignText()
+{
+    return QCoreApplication::translate("Varnoth", "Player description");
+}
+inline QString PowerNameDesignText()
+{
+    return QCoreApplication::translate("Varnoth", "Power name");
+}
 
 // Save.
-inline const QString SavedTitle = QStringLiteral("Saved");
-inline const QString SavedText = QStringLiteral("Player data has been saved");
-inline const QString SaveFailedTitle = QStringLiteral("Not saved");
-inline const QString SaveFailedText =
-    QStringLiteral("The player data could not be saved:\n\n%1\n\nEvery game file is either "
+inline QString SavedTitle()
+{
+    return QCoreApplication::translate("Varnoth", "Saved");
+}
+inline QString SavedText()
+{
+    return QCoreApplication::translate("Varnoth", "Player data has been saved");
+}
+inline QString SaveFailedTitle()
+{
+    return QCoreApplication::translate("Varnoth", "Not saved");
+}
+inline QString SaveFailedText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The player data could not be saved:\n\n%1\n\nEvery game file is either "
                    "as it was or fully saved. Your changes are still here; try again.");
+}
+
+inline QString KeptPortraitsText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The portraits of players %1 were kept as they were: their working copies "
+                   "had gone missing, so a picture loaded for them was lost. Their working "
+                   "copies have been made again from the portraits.");
+}
+inline QString SaveUnfinishedTitle()
+{
+    return QCoreApplication::translate("Varnoth", "Save not finished");
+}
+inline QString SaveUnfinishedText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The player data was saved, but the save could not be finished:\n\n%1\n\n"
+                   "It will be finished by the next save, or the next time Varnoth opens this "
+                   "game. Your changes are still here.");
+}
 
 // Failures.
-inline const QString StartFailedText =
-    QStringLiteral("Varnoth cannot start:\n\n%1\n\nNo game file was changed.");
-inline const QString FatalText =
-    QStringLiteral("Varnoth has met an error it cannot recover from and will close:\n\n%1");
-inline const QString CloseFailedText = QStringLiteral("%1\n\nDelete them by hand.");
+inline QString StartFailedText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Varnoth cannot open the game in %1:\n\n%2\n\nNo game file was changed.");
+}
+inline QString FatalText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Varnoth has met an error it cannot recover from and will close:\n\n%1");
+}
+inline QString CloseFailedText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "These working copies could not be deleted:\n\n%1\n\nDelete them by hand.");
+}
 
 // Picture chooser.
-inline const QString ChooserTitle = QStringLiteral("Load Picture");
-inline const QString LoadButton = QStringLiteral("Load");
-inline const QString CancelButton = QStringLiteral("Cancel");
-inline const QString SizeHint = QStringLiteral(
-    "Pictures should be 80x80 pixels.  If they aren't, they will probably look pretty bad.");
-inline const QString NoFileSelected = QStringLiteral("No picture is selected. Pick a file in "
-                                                     "the list on the right, then click Load.");
-inline const QString LoadFailedText = QStringLiteral("The picture could not be loaded:\n\n%1");
-inline const QString DriveFailedText =
-    QStringLiteral("%1 cannot be read. Check that the drive is present and try again.");
+inline QString ChooserTitle()
+{
+    return QCoreApplication::translate("Varnoth", "Load Picture");
+}
+inline QString LoadButton()
+{
+    return QCoreApplication::translate("Varnoth", "Load");
+}
+inline QString CancelButton()
+{
+    return QCoreApplication::translate("Varnoth", "Cancel");
+}
+inline QString SizeHint()
+{
+    return QCoreApplication::translate(
+        "Varnoth",
+        "Pictures should be 80x80 pixels.  If they aren't, they will probably look pretty bad.");
+}
+inline QString NoFileSelected()
+{
+    return QCoreApplication::translate("Varnoth", "No picture is selected. Pick a file in "
+                                                  "the list on the right, then click Load.");
+}
+inline QString LoadFailedText()
+{
+    return QCoreApplication::translate("Varnoth", "The picture could not be loaded:\n\n%1");
+}
+inline QString DriveFailedText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "%1 cannot be read. Check that the drive is present and try again.");
+}
 
 // Accessible names of controls without a caption.
-inline const QString NameBoxName = QStringLiteral("Player name");
-inline const QString DescriptionBoxName = QStringLiteral("Description");
-inline const QString PowerNameBoxName = QStringLiteral("Power name");
-inline const QString PortraitName = QStringLiteral("Portrait");
-inline const QString PlayerButtonName = QStringLiteral("Player %1");
-inline const QString AttributesFrameName = QStringLiteral("Attributes");
-inline const QString DriveListName = QStringLiteral("Drive");
-inline const QString FolderListName = QStringLiteral("Folders");
-inline const QString FileListName = QStringLiteral("Picture files");
+inline QString NameBoxName()
+{
+    return QCoreApplication::translate("Varnoth", "Player name");
+}
+inline QString DescriptionBoxName()
+{
+    return QCoreApplication::translate("Varnoth", "Description");
+}
+inline QString PowerNameBoxName()
+{
+    return QCoreApplication::translate("Varnoth", "Power name");
+}
+inline QString PortraitName()
+{
+    return QCoreApplication::translate("Varnoth", "Portrait");
+}
+inline QString PlayerButtonName()
+{
+    return QCoreApplication::translate("Varnoth", "Player %1");
+}
+inline QString AttributesFrameName()
+{
+    return QCoreApplication::translate("Varnoth", "Attributes");
+}
+inline QString DriveListName()
+{
+    return QCoreApplication::translate("Varnoth", "Drive");
+}
+inline QString FolderListName()
+{
+    return QCoreApplication::translate("Varnoth", "Folders");
+}
+inline QString FileListName()
+{
+    return QCoreApplication::translate("Varnoth", "Picture files");
+}
 
 } // namespace texts

@@ -2,16 +2,162 @@
 
 #include <system_error>
 
-FileError FileError::fromErrno(const std::filesystem::path &file, const std::string &action,
-                               int error)
+FileError::FileError() : std::runtime_error("file error") {}
+
+namespace {
+
+const char *actionText(FileAction action)
 {
-    const std::string reason =
-        error != 0 ? std::generic_category().message(error) : std::string("unknown error");
-    return withReason(file, action, reason);
+    switch (action) {
+    case FileAction::Open:
+        return "could not be opened";
+    case FileAction::Read:
+        return "could not be read";
+    case FileAction::Create:
+        return "could not be created";
+    case FileAction::Write:
+        return "could not be written";
+    case FileAction::Flush:
+        return "could not be forced to the disk";
+    case FileAction::Close:
+        return "could not be closed";
+    case FileAction::Replace:
+        return "could not be replaced";
+    case FileAction::Delete:
+        return "could not be deleted";
+    }
+    return "failed";
 }
 
-FileError FileError::withReason(const std::filesystem::path &file, const std::string &action,
-                                const std::string &reason)
+const char *fieldText(FileError::Field field)
 {
-    return FileError(file.string() + ": " + action + ": " + reason);
+    switch (field) {
+    case FileError::Field::Name:
+        return "name";
+    case FileError::Field::Description:
+        return "description";
+    case FileError::Field::PowerName:
+        return "power name";
+    }
+    return "text";
+}
+
+// runtime_error keeps its own copy of the text; the fields are what callers look at.
+FileError finished(FileError error)
+{
+    static_cast<std::runtime_error &>(error) = std::runtime_error(plainText(error));
+    return error;
+}
+
+} // namespace
+
+FileError FileError::system(std::filesystem::path file, FileAction action, int systemError)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::System;
+    e.action = action;
+    e.systemError = systemError;
+    return finished(std::move(e));
+}
+
+FileError FileError::missingLine(std::filesystem::path file, int line)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::MissingLine;
+    e.action = FileAction::Read;
+    e.line = line;
+    return finished(std::move(e));
+}
+
+FileError FileError::badNumber(std::filesystem::path file, int line, std::string found)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::BadNumber;
+    e.action = FileAction::Read;
+    e.line = line;
+    e.found = std::move(found);
+    return finished(std::move(e));
+}
+
+FileError FileError::lineBreak(std::filesystem::path file, int player, Field field)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::LineBreak;
+    e.action = FileAction::Write;
+    e.player = player;
+    e.field = field;
+    return finished(std::move(e));
+}
+
+FileError FileError::notAFile(std::filesystem::path file, Kind kind)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::NotAFile;
+    e.kind = kind;
+    return finished(std::move(e));
+}
+
+FileError FileError::tooLarge(std::filesystem::path file)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::TooLarge;
+    e.action = FileAction::Read;
+    return finished(std::move(e));
+}
+
+FileError FileError::readOnly(std::filesystem::path file)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::ReadOnly;
+    e.action = FileAction::Replace;
+    return finished(std::move(e));
+}
+
+FileError FileError::damaged(std::filesystem::path file)
+{
+    FileError e;
+    e.file = std::move(file);
+    e.problem = Problem::Damaged;
+    e.action = FileAction::Read;
+    return finished(std::move(e));
+}
+
+FileError FileError::about(std::filesystem::path other) const
+{
+    FileError e = *this;
+    e.file = std::move(other);
+    return finished(std::move(e));
+}
+
+std::string plainText(const FileError &e)
+{
+    const std::string file = e.file.filename().string();
+    switch (e.problem) {
+    case FileError::Problem::System:
+        return file + ": " + actionText(e.action) + ": " +
+               (e.systemError ? std::generic_category().message(e.systemError) : "unknown error");
+    case FileError::Problem::MissingLine:
+        return file + ", line " + std::to_string(e.line) + ": missing";
+    case FileError::Problem::BadNumber:
+        return file + ", line " + std::to_string(e.line) + ": not a whole number";
+    case FileError::Problem::LineBreak:
+        return file + ": player " + std::to_string(e.player) + ", " + fieldText(e.field) +
+               ": holds a line break";
+    case FileError::Problem::NotAFile:
+        return file + ": not a file";
+    case FileError::Problem::TooLarge:
+        return file + ": too large";
+    case FileError::Problem::ReadOnly:
+        return file + ": read-only";
+    case FileError::Problem::Damaged:
+        return file + ": damaged";
+    }
+    return file;
 }

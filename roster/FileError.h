@@ -4,16 +4,63 @@
 #include <stdexcept>
 #include <string>
 
-// A failure a user can act on: which file, what was being done, and why.
-// Its message reads like "players.dat: could not be written: No space left on device".
+// What was being done to a file when it failed.
+enum class FileAction {
+    Open,
+    Read,
+    Create,
+    Write,
+    Flush, // forcing it to the disk
+    Close,
+    Replace,
+    Delete,
+};
+
+// A failure a user can act on, kept as data: which file, what was being done, and why.
+// The words the user reads are made in one place, in the toolkit layer; what() is a plain
+// English form for logs and for the fuzzer.
 class FileError : public std::runtime_error
 {
 public:
-    explicit FileError(const std::string &message) : std::runtime_error(message) {}
+    enum class Problem {
+        System,      // the system refused: systemError says why
+        MissingLine, // players.dat ends before line
+        BadNumber,   // line holds found, which is no number from -32768 to 32767
+        LineBreak,   // a text of player holds a line break (field names it)
+        NotAFile,    // a folder, pipe, device or socket where a file belongs (kind says which)
+        TooLarge,    // larger than any file of its kind can be
+        ReadOnly,    // this user may not change it
+        Damaged,     // not in the form the editor wrote it in (the save journal)
+    };
+    enum class Kind { Folder, Pipe, Device, Socket, Other };
+    // Fields of a player record, for LineBreak.
+    enum class Field { Name, Description, PowerName };
 
-    // From the C library's errno value of the failed call.
-    static FileError fromErrno(const std::filesystem::path &file, const std::string &action,
-                               int error);
-    static FileError withReason(const std::filesystem::path &file, const std::string &action,
-                                const std::string &reason);
+    static FileError system(std::filesystem::path file, FileAction action, int systemError);
+    static FileError missingLine(std::filesystem::path file, int line);
+    static FileError badNumber(std::filesystem::path file, int line, std::string found);
+    static FileError lineBreak(std::filesystem::path file, int player, Field field);
+    static FileError notAFile(std::filesystem::path file, Kind kind);
+    static FileError tooLarge(std::filesystem::path file);
+    static FileError readOnly(std::filesystem::path file);
+    static FileError damaged(std::filesystem::path file);
+
+    // The same failure told of another file: the game file a hidden temporary stands for.
+    FileError about(std::filesystem::path other) const;
+
+    std::filesystem::path file;
+    Problem problem = Problem::System;
+    FileAction action = FileAction::Open;
+    int systemError = 0; // an errno value
+    int line = 0;        // 1 to 48 in players.dat
+    std::string found;   // the text of that line
+    int player = 0;      // 1 to 8
+    Field field = Field::Name;
+    Kind kind = Kind::Other;
+
+private:
+    FileError();
 };
+
+// The English form of a failure, as what() gives it.
+std::string plainText(const FileError &error);

@@ -2,16 +2,16 @@
 
 #include "roster/FileError.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#if __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#define VARNOTH_HAVE_FSYNC 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -19,61 +19,115 @@ namespace {
 
 constexpr std::string_view temporaryMarker = ".varnoth-";
 constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::size_t tagSize = 12;
 
-struct FileCloser
+class Descriptor
 {
-    void operator()(std::FILE *f) const { std::fclose(f); }
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
 };
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+FileError::Kind kindOfFile(unsigned mode)
+{
+    if (S_ISDIR(mode))
+        return FileError::Kind::Folder;
+    if (S_ISFIFO(mode))
+        return FileError::Kind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileError::Kind::Device;
+    if (S_ISSOCK(mode))
+        return FileError::Kind::Socket;
+    return FileError::Kind::Other;
+}
+
+namespace {
 
 class SystemInput : public InputFile
 {
 public:
-    SystemInput(fs::path file, FileHandle handle) : file_(std::move(file)), f_(std::move(handle)) {}
+    SystemInput(fs::path file, int fd, std::uint64_t size)
+        : file_(std::move(file)), fd_(fd), size_(size)
+    {}
     std::size_t read(char *buffer, std::size_t size) override
     {
-        const std::size_t n = std::fread(buffer, 1, size, f_.get());
-        if (n < size && std::ferror(f_.get()))
-            throw FileError::fromErrno(file_, "could not be read", errno);
-        return n;
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), buffer, size);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                throw FileError::system(file_, FileAction::Read, errno);
+        }
     }
+    std::uint64_t size() const override { return size_; }
 
 private:
     fs::path file_;
-    FileHandle f_;
+    Descriptor fd_;
+    std::uint64_t size_;
 };
 
 class SystemOutput : public OutputFile
 {
 public:
-    SystemOutput(fs::path file, FileHandle handle, Durability durability)
-        : file_(std::move(file)), f_(std::move(handle)), durability_(durability)
+    SystemOutput(fs::path file, int fd, Durability durability)
+        : file_(std::move(file)), fd_(fd), durability_(durability)
     {}
     void write(std::string_view bytes) override
     {
-        if (!f_)
-            throw FileError::withReason(file_, "could not be written", "already closed");
-        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_.get()) != bytes.size())
-            throw FileError::fromErrno(file_, "could not be written", errno);
+        if (fd_.get() < 0)
+            throw FileError::system(file_, FileAction::Write, EBADF);
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw FileError::system(file_, FileAction::Write, n < 0 ? errno : ENOSPC);
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    void adopt(const std::optional<FileMetadata> &metadata) override
+    {
+        if (!metadata) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            if (::fchmod(fd_.get(), 0666 & ~mask) != 0)
+                throw FileError::system(file_, FileAction::Write, errno);
+            return;
+        }
+        // Owner and group where this user may set them; the group alone where only that is
+        // allowed. The bits come last, since a change of owner clears some of them.
+        if (::fchown(fd_.get(), metadata->owner, metadata->group) != 0)
+            (void)::fchown(fd_.get(), static_cast<uid_t>(-1), metadata->group);
+        if (::fchmod(fd_.get(), metadata->mode & 07777) != 0)
+            throw FileError::system(file_, FileAction::Write, errno);
     }
     void finish() override
     {
-        if (!f_)
+        if (fd_.get() < 0)
             return;
-        if (std::fflush(f_.get()) != 0)
-            throw FileError::fromErrno(file_, "could not be written", errno);
-#ifdef VARNOTH_HAVE_FSYNC
-        if (durability_ == Durability::Durable && ::fsync(::fileno(f_.get())) != 0)
-            throw FileError::fromErrno(file_, "could not be flushed to disk", errno);
-#endif
-        std::FILE *f = f_.release();
-        if (std::fclose(f) != 0)
-            throw FileError::fromErrno(file_, "could not be closed", errno);
+        if (durability_ == Durability::Durable && ::fsync(fd_.get()) != 0)
+            throw FileError::system(file_, FileAction::Flush, errno);
+        if (::close(fd_.release()) != 0)
+            throw FileError::system(file_, FileAction::Close, errno);
     }
 
 private:
     fs::path file_;
-    FileHandle f_;
+    Descriptor fd_;
     Durability durability_;
 };
 
@@ -82,36 +136,74 @@ class SystemFileOps : public FileOps
 public:
     std::unique_ptr<InputFile> openRead(const fs::path &file) override
     {
-        std::error_code ec;
-        if (fs::is_directory(file, ec))
-            throw FileError::withReason(file, "could not be opened", "it is a folder");
-        FileHandle f(std::fopen(file.c_str(), "rb"));
-        if (!f)
-            throw FileError::fromErrno(file, "could not be opened", errno);
-        return std::make_unique<SystemInput>(file, std::move(f));
+        // Without blocking: a pipe would otherwise wait for a writer, forever.
+        Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (fd.get() < 0)
+            throw FileError::system(file, FileAction::Open, errno);
+        struct stat st
+        {
+        };
+        if (::fstat(fd.get(), &st) != 0)
+            throw FileError::system(file, FileAction::Open, errno);
+        if (!S_ISREG(st.st_mode))
+            throw FileError::notAFile(file, kindOfFile(st.st_mode));
+        return std::make_unique<SystemInput>(file, fd.release(),
+                                             static_cast<std::uint64_t>(st.st_size));
     }
     std::unique_ptr<OutputFile> createNew(const fs::path &file, Durability durability) override
     {
-        // "x": exclusive creation, which also refuses an existing link.
-        FileHandle f(std::fopen(file.c_str(), "wbx"));
-        if (!f)
-            throw FileError::fromErrno(file, "could not be created", errno);
-        return std::make_unique<SystemOutput>(file, std::move(f), durability);
+        // O_EXCL also refuses an existing link.
+        const int fd =
+            ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0)
+            throw FileError::system(file, FileAction::Create, errno);
+        return std::make_unique<SystemOutput>(file, fd, durability);
     }
     void rename(const fs::path &from, const fs::path &to) override
     {
-        std::error_code ec;
-        fs::rename(from, to, ec);
-        if (ec)
-            throw FileError::withReason(to, "could not be replaced", ec.message());
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            throw FileError::system(to, FileAction::Replace, errno);
     }
     bool remove(const fs::path &file) override
     {
-        std::error_code ec;
-        const bool removed = fs::remove(file, ec);
-        if (ec)
-            throw FileError::withReason(file, "could not be deleted", ec.message());
-        return removed;
+        if (::unlink(file.c_str()) == 0)
+            return true;
+        if (errno == ENOENT)
+            return false;
+        throw FileError::system(file, FileAction::Delete, errno);
+    }
+    FileStatus status(const fs::path &file) override
+    {
+        FileStatus status;
+        struct stat st
+        {
+        };
+        if (::lstat(file.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return status;
+            throw FileError::system(file, FileAction::Open, errno);
+        }
+        status.isLink = S_ISLNK(st.st_mode);
+        status.place = file;
+        if (status.isLink) {
+            std::error_code ec;
+            status.place = fs::canonical(file, ec);
+            if (ec)
+                throw FileError::system(file, FileAction::Open, ec.value());
+            if (::stat(file.c_str(), &st) != 0)
+                throw FileError::system(file, FileAction::Open, errno);
+        }
+        status.exists = true;
+        status.metadata = {static_cast<unsigned>(st.st_mode & 07777), st.st_uid, st.st_gid};
+        status.writable = ::faccessat(AT_FDCWD, status.place.c_str(), W_OK, AT_EACCESS) == 0;
+        return status;
+    }
+    void syncFolder(const fs::path &folder) override
+    {
+        const fs::path where = folder.empty() ? fs::path(".") : folder;
+        Descriptor fd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+            throw FileError::system(where, FileAction::Flush, errno);
     }
 };
 
@@ -121,7 +213,7 @@ std::string randomTag()
     static const char digits[] = "0123456789abcdef";
     std::string tag;
     auto value = engine();
-    for (int i = 0; i < 12; ++i, value >>= 4)
+    for (std::size_t i = 0; i < tagSize; ++i, value >>= 4)
         tag += digits[value & 0xF];
     return tag;
 }
@@ -138,7 +230,6 @@ bool isTemporaryName(const fs::path &file)
 {
     // "." name ".varnoth-" twelve hex digits ".tmp"
     const std::string name = file.filename().string();
-    constexpr std::size_t tagSize = 12;
     const std::size_t tail = temporaryMarker.size() + tagSize + temporarySuffix.size();
     if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(temporarySuffix))
         return false;
@@ -149,6 +240,13 @@ bool isTemporaryName(const fs::path &file)
     return tag.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+fs::path targetOfTemporary(const fs::path &temporary)
+{
+    const std::string name = temporary.filename().string();
+    const std::size_t tail = temporaryMarker.size() + tagSize + temporarySuffix.size();
+    return temporary.parent_path() / name.substr(1, name.size() - 1 - tail);
+}
+
 void removeLeftoverTemporaries(FileOps &ops, const fs::path &folder)
 {
     std::error_code ec;
@@ -156,7 +254,7 @@ void removeLeftoverTemporaries(FileOps &ops, const fs::path &folder)
     std::vector<fs::path> leftovers;
     for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
         if (isTemporaryName(it->path()) && it->is_regular_file(ec))
-            leftovers.push_back(it->path());
+            leftovers.push_back(folder.empty() ? it->path().filename() : it->path());
     }
     for (const fs::path &file : leftovers) {
         try {
@@ -178,11 +276,10 @@ Replacement::Replacement(FileOps &ops, fs::path target, Durability durability)
         try {
             out_ = ops_.createNew(temporary_, durability);
             return;
-        } catch (const FileError &) {
-            std::error_code ec;
+        } catch (const FileError &e) {
             // Only a clash of names is worth another try; anything else is real.
-            if (attempt >= 3 || !fs::exists(fs::symlink_status(temporary_, ec)))
-                throw;
+            if (attempt >= 3 || e.systemError != EEXIST)
+                throw e.about(target_);
         }
     }
 }
@@ -199,43 +296,92 @@ Replacement::~Replacement()
     }
 }
 
-void Replacement::write(std::string_view bytes)
+template <typename Step> void Replacement::step(Step &&run)
 {
-    out_->write(bytes);
+    try {
+        run();
+    } catch (const FileError &e) {
+        // The user knows the game file, not our hidden temporary.
+        if (e.file == temporary_)
+            throw e.about(target_);
+        throw;
+    }
 }
 
-void Replacement::commit()
+void Replacement::write(std::string_view bytes)
 {
-    out_->finish();
-    ops_.rename(temporary_, target_);
+    step([&] { out_->write(bytes); });
+}
+
+void Replacement::finish(const std::optional<FileMetadata> &metadata)
+{
+    step([&] {
+        out_->adopt(metadata);
+        out_->finish();
+    });
+}
+
+void Replacement::commit(const std::optional<FileMetadata> &metadata)
+{
+    finish(metadata);
+    step([&] { ops_.rename(temporary_, target_); });
     committed_ = true;
 }
 
-std::string readWholeFile(FileOps &ops, const fs::path &file)
+std::string readWholeFile(FileOps &ops, const fs::path &file, std::uint64_t limit)
 {
     auto in = ops.openRead(file);
+    if (in->size() > limit)
+        throw FileError::tooLarge(file);
     std::string bytes;
     char buffer[1 << 16];
-    while (const std::size_t n = in->read(buffer, sizeof buffer))
+    while (const std::size_t n = in->read(buffer, sizeof buffer)) {
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() + n > limit)
+            throw FileError::tooLarge(file);
         bytes.append(buffer, n);
+    }
     return bytes;
 }
 
 void replaceFile(FileOps &ops, const fs::path &target, std::string_view bytes,
-                 Durability durability)
+                 Durability durability, const std::optional<FileMetadata> &metadata)
 {
     Replacement out(ops, target, durability);
     out.write(bytes);
-    out.commit();
+    out.commit(metadata);
 }
 
-void copyReplacing(FileOps &ops, const fs::path &from, const fs::path &to, Durability durability)
+std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const fs::path &to,
+                                       Durability durability,
+                                       const std::optional<FileMetadata> &metadata)
 {
     auto in = ops.openRead(from);
-    Replacement out(ops, to, durability);
-    // Small enough that clearing it costs nothing next to an 80 by 80 portrait.
+    auto out = std::make_unique<Replacement>(ops, to, durability);
+    // Never more than the file had when it was opened: a file that grows meanwhile, or
+    // a device that never ends, cannot fill the disk.
+    std::uint64_t left = in->size();
     std::vector<char> buffer(std::size_t(64) << 10);
-    while (const std::size_t n = in->read(buffer.data(), buffer.size()))
-        out.write(std::string_view(buffer.data(), n));
-    out.commit();
+    while (left > 0) {
+        const std::size_t n = in->read(buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
+        if (n == 0)
+            break;
+        out->write(std::string_view(buffer.data(), n));
+        left -= n;
+    }
+    out->finish(metadata);
+    return out;
+}
+
+void copyReplacing(FileOps &ops, const fs::path &from, const fs::path &to, Durability durability,
+                   const std::optional<FileMetadata> &metadata)
+{
+    auto out = stageCopy(ops, from, to, durability, metadata);
+    // finish() has run; only the rename is left.
+    try {
+        ops.rename(out->temporary(), to);
+    } catch (const FileError &e) {
+        throw e.about(to);
+    }
+    out->release();
 }

@@ -1,10 +1,5 @@
 #include "roster/PortraitStore.h"
 
-#include "roster/FileError.h"
-#include "roster/PlayerRoster.h"
-
-#include <vector>
-
 namespace fs = std::filesystem;
 
 PortraitStore::PortraitStore(FileOps &ops, fs::path folder) : ops_(ops), folder_(std::move(folder))
@@ -41,32 +36,15 @@ void PortraitStore::storeWorkingCopy(int player, std::string_view bytes)
     replaceFile(ops_, workingCopyPath(player), bytes, Durability::Volatile);
 }
 
-void PortraitStore::commit(int player)
+std::vector<FileError> PortraitStore::discard(int count)
 {
-    // Copy, then rename over the portrait: unlike delete-then-rename, no failure can
-    // leave the player without a portrait, and the working copy is never lost either.
-    copyReplacing(ops_, workingCopyPath(player), portraitPath(player), Durability::Durable);
-}
-
-void PortraitStore::discardAll()
-{
-    discardFirst(PlayerCount);
-}
-
-void PortraitStore::discardFirst(int count)
-{
-    std::vector<std::string> failures;
+    std::vector<FileError> failures;
     for (int player = 1; player <= count; ++player) {
         try {
             ops_.remove(workingCopyPath(player));
         } catch (const FileError &e) {
-            failures.emplace_back(e.what());
+            failures.push_back(e);
         }
     }
-    if (failures.empty())
-        return;
-    std::string message = "These working copies were left behind:";
-    for (const auto &failure : failures)
-        message += "\n" + failure;
-    throw FileError(message);
+    return failures;
 }

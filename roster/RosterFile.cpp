@@ -14,7 +14,9 @@ namespace {
 class LineReader
 {
 public:
-    explicit LineReader(InputFile &in) : in_(in) {}
+    // Reads at most limit bytes in all: a file that grows while it is read, or a device
+    // that never ends, cannot make it grow without bound.
+    LineReader(InputFile &in, std::uint64_t limit) : in_(in), left_(limit) {}
 
     // The next line without its end; nothing once the data is used up.
     std::optional<std::string> next()
@@ -44,7 +46,8 @@ private:
     bool refill()
     {
         pos_ = 0;
-        end_ = atEnd_ ? 0 : in_.read(buffer_, sizeof buffer_);
+        end_ = atEnd_ ? 0 : in_.read(buffer_, std::min<std::uint64_t>(sizeof buffer_, left_));
+        left_ -= end_;
         atEnd_ = end_ == 0;
         return !atEnd_;
     }
@@ -54,12 +57,8 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
+    std::uint64_t left_;
 };
-
-std::string lineLabel(const fs::path &file, int line)
-{
-    return file.string() + ", line " + std::to_string(line);
-}
 
 bool isBlank(char c)
 {
@@ -82,19 +81,16 @@ std::int16_t parseNumber(const fs::path &file, int lineNumber, const std::string
     const auto [ptr, ec] = std::from_chars(begin, end, value);
     const bool whole = first < last && ec == std::errc() && ptr == end;
     if (!whole || value < std::numeric_limits<std::int16_t>::min() ||
-        value > std::numeric_limits<std::int16_t>::max()) {
-        throw FileError(lineLabel(file, lineNumber) +
-                        ": expected a whole number from -32768 to 32767, found \"" + text + "\"");
-    }
+        value > std::numeric_limits<std::int16_t>::max())
+        throw FileError::badNumber(file, lineNumber, text);
     return static_cast<std::int16_t>(value);
 }
 
-void checkWritable(int slot, const char *field, const std::string &text)
+void checkWritable(int slot, FileError::Field field, const std::string &text)
 {
     // A line end inside a text would shift every line after it and corrupt the file.
     if (text.find_first_of("\r\n") != std::string::npos)
-        throw FileError("player " + std::to_string(playerNumber(slot)) + ", " + field +
-                        ": holds a line break, which the roster file cannot store");
+        throw FileError::lineBreak(RosterFile::FileName, playerNumber(slot), field);
 }
 
 } // namespace
@@ -103,16 +99,16 @@ void RosterFile::read(FileOps &ops, const fs::path &file, PlayerRoster &roster,
                       const RecordStep &afterRecord)
 {
     auto in = ops.openRead(file);
-    LineReader lines(*in);
+    // The lines are read whole: a file far larger than any roster is refused before that.
+    if (in->size() > WholeFileLimit)
+        throw FileError::tooLarge(file);
+    LineReader lines(*in, WholeFileLimit);
     int lineNumber = 0;
     auto nextText = [&]() -> std::string {
         ++lineNumber;
         auto line = lines.next();
-        if (!line) {
-            throw FileError(lineLabel(file, lineNumber) + ": missing (the file ends after line " +
-                            std::to_string(lineNumber - 1) + "; it needs " +
-                            std::to_string(LineCount) + " lines)");
-        }
+        if (!line)
+            throw FileError::missingLine(file, lineNumber);
         return std::move(*line);
     };
     auto nextNumber = [&]() {
@@ -146,20 +142,19 @@ std::string RosterFile::recordText(const PlayerRecord &record)
     return text;
 }
 
-void RosterFile::write(FileOps &ops, const fs::path &file, const PlayerRoster &roster,
-                       const RecordStep &afterRecord)
+std::string RosterFile::text(const PlayerRoster &roster)
 {
+    std::string text;
     for (int slot = 0; slot < PlayerCount; ++slot) {
-        checkWritable(slot, "name", roster[slot].name);
-        checkWritable(slot, "description", roster[slot].description);
-        checkWritable(slot, "power name", roster[slot].powerName);
+        checkWritable(slot, FileError::Field::Name, roster[slot].name);
+        checkWritable(slot, FileError::Field::Description, roster[slot].description);
+        checkWritable(slot, FileError::Field::PowerName, roster[slot].powerName);
+        text += recordText(roster[slot]);
     }
+    return text;
+}
 
-    Replacement out(ops, file, Durability::Durable);
-    for (int slot = 0; slot < PlayerCount; ++slot) {
-        out.write(recordText(roster[slot]));
-        if (afterRecord)
-            afterRecord(slot);
-    }
-    out.commit();
+void RosterFile::write(FileOps &ops, const fs::path &file, const PlayerRoster &roster)
+{
+    replaceFile(ops, file, text(roster), Durability::Durable);
 }

@@ -6,6 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/build.sh"
 build=${VARNOTH_BUILD:-$here/build}
 . "$here/tests/e2e/xsession.sh"
+. "$here/tests/e2e/places.sh"
 trap xs_cleanup EXIT
 
 game=$(mktemp -d)
@@ -24,13 +25,13 @@ shoot() { # shoot WINDOW NAME
     "$here/docs/$2.png"
   echo "docs/$2.png"
 }
-xs_click "$main" 24 24 # player 1, a strength and a disabled weakness to show
+xs_click "$main" $(player_button 1) # player 1, a strength and a disabled weakness to show
 shoot Varnoth main-strength
-xs_click "$main" 72 176
+xs_click "$main" $weakness_button
 shoot Varnoth main-weakness
-xs_click "$main" 72 216
+xs_click "$main" $power_button
 shoot Varnoth main-power
-xs_click "$main" 520 168
+xs_click "$main" $change_button
 xs_wait_window "Load Picture" >/dev/null
 shoot "Load Picture" chooser
 wmctrl -c Varnoth

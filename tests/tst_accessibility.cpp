@@ -94,8 +94,8 @@ private slots:
              })
             QVERIFY2(has(dialog, name, role), qPrintable(name));
         // On Linux a combo box tells its value as its name (its label would be a relation).
-        QVERIFY(has(dialog, chooser->Drive1->currentText(), R::ComboBox));
-        QCOMPARE(chooser->Drive1->accessibleName(), QString("Drive"));
+        QVERIFY(has(dialog, ui(chooser).Drive1->currentText(), R::ComboBox));
+        QCOMPARE(ui(chooser).Drive1->accessibleName(), QString("Drive"));
         QVERIFY(std::any_of(dialog.begin(), dialog.end(), [](const Node &n) {
             return n.role == QAccessible::StaticText && n.name.startsWith("Pictures should be");
         }));

@@ -1,6 +1,7 @@
 // The Strength, Weakness and Power pages over one set of seven option slots.
+#include "support/EditorSession.h"
+
 #include "editor/Form1.h"
-#include "host/OptionGroup.h"
 #include "host/TextBox.h"
 
 #include <QLabel>
@@ -11,11 +12,11 @@
 namespace {
 
 // "1101111": option i enabled where character i is '1'.
-QString enabledMask(const host::OptionGroup &options)
+QString enabledMask(const MainControls &controls)
 {
     QString mask;
-    for (int i = 0; i < options.count(); ++i)
-        mask += options[i]->isEnabled() ? '1' : '0';
+    for (const QRadioButton *option : controls.Option1)
+        mask += option->isEnabled() ? '1' : '0';
     return mask;
 }
 
@@ -25,7 +26,21 @@ class AttributePagesTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<EditorSession> session;
+    Form1 *form = nullptr;
+
+    // The editor on a game whose player 5 is record, showing player 5.
+    bool openOn(const PlayerRecord &record)
+    {
+        PlayerRoster roster = GameFolder::sampleRoster();
+        roster[4] = record;
+        session = std::make_unique<EditorSession>(roster);
+        if (!session->open())
+            return false;
+        form = session->form.get();
+        form->Command4_Click(4);
+        return true;
+    }
 
     void showPage(int page)
     {
@@ -38,13 +53,14 @@ class AttributePagesTest : public QObject
     }
 
 private slots:
-    void init()
+    void init() { Currentplayer = 0; }
+    void cleanup()
     {
-        form = std::make_unique<Form1>();
-        Currentplayer = 4;
+        form = nullptr;
+        session.reset();
     }
-    void cleanup() { form.reset(); }
 
+    // The rule applied through the window: a few pages, the rest is in the rule's own table.
     void pages_data()
     {
         QTest::addColumn<int>("strength");
@@ -56,19 +72,11 @@ private slots:
 
         QTest::newRow("weakness Land Units blocks it as strength")
             << 0 << 2 << 0 << 1 << "1101111" << 0;
-        QTest::newRow("weakness None blocks nothing") << 5 << 5 << 0 << 1 << "1111111" << 5;
-        QTest::newRow("weakness -1 blocks nothing") << 3 << -1 << 0 << 1 << "1111111" << 3;
-        QTest::newRow("strength -1: Weakness page blocks nothing")
-            << -1 << 4 << 0 << 2 << "1111111" << 4;
         QTest::newRow("strength -1: nothing selected") << -1 << 4 << 0 << 1 << "1111011" << -1;
-        QTest::newRow("strength equal to weakness, Strength page")
-            << 1 << 1 << 0 << 1 << "1011111" << 1;
         QTest::newRow("strength equal to weakness, Weakness page")
             << 1 << 1 << 0 << 2 << "1011111" << 1;
         QTest::newRow("power 6") << 0 << 1 << 6 << 3 << "1111111" << 6;
-        QTest::newRow("codes 9 and -7, Strength page") << 9 << -7 << 9 << 1 << "1111111" << -1;
         QTest::newRow("codes 9 and -7, Weakness page") << 9 << -7 << 9 << 2 << "1111111" << -1;
-        QTest::newRow("power 9") << 9 << -7 << 9 << 3 << "1111111" << -1;
         QTest::newRow("weakness 6 blocks nothing, not even the hidden slot")
             << 2 << 6 << 6 << 1 << "1111111" << 2;
     }
@@ -80,10 +88,9 @@ private slots:
         QFETCH(int, page);
         QFETCH(QString, enabled);
         QFETCH(int, selected);
-        PlayerRecord &player = form->roster()[Currentplayer];
-        player.strength = static_cast<std::int16_t>(strength);
-        player.weakness = static_cast<std::int16_t>(weakness);
-        player.power = static_cast<std::int16_t>(power);
+        QVERIFY(openOn(PlayerRecord{"n", "d", static_cast<std::int16_t>(strength),
+                                    static_cast<std::int16_t>(weakness),
+                                    static_cast<std::int16_t>(power), "p"}));
         const PlayerRoster before = form->roster();
 
         // Start from another page, so that what the page shows is its own doing.
@@ -91,32 +98,32 @@ private slots:
         showPage(page);
 
         QCOMPARE(int(form->currentPage()), page);
-        QCOMPARE(enabledMask(*form->Option1), enabled);
-        QCOMPARE(form->Option1->selected(), selected);
+        QCOMPARE(enabledMask(ui(*form)), enabled);
+        QCOMPARE(ui(*form).selectedOption(), selected);
         QVERIFY(form->roster() == before); // showing a page changes no code
         const bool powerPage = page == PowerPage;
-        QCOMPARE(form->Label2->text(), QString(page == StrengthPage   ? "Strength"
-                                               : page == WeaknessPage ? "Weakness"
-                                                                      : "Power"));
-        QCOMPARE((*form->Option1)[6]->isVisibleTo(form.get()), powerPage);
-        QCOMPARE(form->Text3->isVisibleTo(form.get()), powerPage);
-        QCOMPARE((*form->Option1)[0]->text(),
+        QCOMPARE(ui(*form).Label2->text(), QString(page == StrengthPage   ? "Strength"
+                                                   : page == WeaknessPage ? "Weakness"
+                                                                          : "Power"));
+        QCOMPARE(ui(*form).Option1[6]->isVisibleTo(form), powerPage);
+        QCOMPARE(ui(*form).Text3->isVisibleTo(form), powerPage);
+        QCOMPARE(ui(*form).Option1[0]->text(),
                  QString(powerPage ? "Repair units (+2)" : "Direct Attacks"));
-        QCOMPARE((*form->Option1)[5]->text(),
+        QCOMPARE(ui(*form).Option1[5]->text(),
                  QString(powerPage ? "Kill random enemy units (1/5)" : "None"));
-        QCOMPARE((*form->Option1)[6]->text(),
+        QCOMPARE(ui(*form).Option1[6]->text(),
                  QString("75% chance of attacking ranged units firing twice"));
     }
 
     void powerPageThenStrengthHidesTheSeventhOption()
     {
-        form->roster()[Currentplayer].power = 6;
+        QVERIFY(openOn(PlayerRecord{"n", "d", 0, 1, 6, "p"}));
         form->Command3_Click();
-        QVERIFY((*form->Option1)[6]->isVisibleTo(form.get()));
-        QVERIFY((*form->Option1)[6]->isChecked());
+        QVERIFY(ui(*form).Option1[6]->isVisibleTo(form));
+        QVERIFY(ui(*form).Option1[6]->isChecked());
         form->Command1_Click();
-        QVERIFY(!(*form->Option1)[6]->isVisibleTo(form.get()));
-        QVERIFY(!form->Text3->isVisibleTo(form.get()));
+        QVERIFY(!ui(*form).Option1[6]->isVisibleTo(form));
+        QVERIFY(!ui(*form).Text3->isVisibleTo(form));
     }
 
     void clickingAnOptionWritesItsCode_data()
@@ -131,13 +138,12 @@ private slots:
     {
         QFETCH(int, page);
         QFETCH(int, option);
-        form->roster()[Currentplayer] = PlayerRecord{"n", "d", 5, 5, 0, "p"};
-        form->show();
+        QVERIFY(openOn(PlayerRecord{"n", "d", 5, 5, 0, "p"}));
         showPage(page);
         const PlayerRoster before = form->roster();
-        const QString label = form->Label2->text();
+        const QString label = ui(*form).Label2->text();
 
-        QTest::mouseClick((*form->Option1)[option], Qt::LeftButton, {}, QPoint(5, 8));
+        QTest::mouseClick(ui(*form).Option1[option], Qt::LeftButton, {}, QPoint(5, 8));
 
         PlayerRoster expected = before;
         PlayerRecord &player = expected[Currentplayer];
@@ -145,21 +151,20 @@ private slots:
          : page == WeaknessPage ? player.weakness
                                 : player.power) = static_cast<std::int16_t>(option);
         QVERIFY(form->roster() == expected);
-        QCOMPARE(form->Label2->text(), label);
+        QCOMPARE(ui(*form).Label2->text(), label);
         QCOMPARE(int(form->currentPage()), page);
     }
 
     void exclusionFollowsTheOtherAttributeWhenAPageIsShown()
     {
-        form->roster()[Currentplayer] = PlayerRecord{"n", "d", 0, 5, 0, "p"};
-        form->show();
+        QVERIFY(openOn(PlayerRecord{"n", "d", 0, 5, 0, "p"}));
         form->Command1_Click();
-        QTest::mouseClick((*form->Option1)[3], Qt::LeftButton, {}, QPoint(5, 8));
-        QCOMPARE(enabledMask(*form->Option1), QString("1111111")); // not recomputed at once
+        QTest::mouseClick(ui(*form).Option1[3], Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(enabledMask(ui(*form)), QString("1111111")); // not recomputed at once
         form->Command2_Click();
-        QCOMPARE(enabledMask(*form->Option1), QString("1110111")); // Air Units blocked now
-        QCOMPARE(form->Option1->selected(), 5);
-        QTest::mouseClick((*form->Option1)[3], Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(enabledMask(ui(*form)), QString("1110111")); // Air Units blocked now
+        QCOMPARE(ui(*form).selectedOption(), 5);
+        QTest::mouseClick(ui(*form).Option1[3], Qt::LeftButton, {}, QPoint(5, 8));
         QCOMPARE(int(form->roster()[Currentplayer].weakness),
                  5); // a disabled option takes no click
     }

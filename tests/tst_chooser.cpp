@@ -1,4 +1,5 @@
 // The "Load Picture" window: lists, loading into the current player's working copy, failures.
+#include "support/Controls.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 #include "support/Ui.h"
@@ -10,7 +11,9 @@
 #include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
+#include "roster/PortraitStore.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -49,6 +52,25 @@ class ChooserTest : public QObject
     std::unique_ptr<Form1> form;
     std::string face; // a picture in a subfolder "pictures"
 
+    // A chooser of the test's own, reading pictures with load; what it loads is recorded.
+    struct Loaded
+    {
+        int player;
+        QImage picture;
+    };
+    std::unique_ptr<PortraitStore> store;
+    std::vector<Loaded> loaded;
+    QPointer<Form2> chooserWith(host::PictureLoader load)
+    {
+        store = std::make_unique<PortraitStore>(systemFileOps());
+        QPointer<Form2> chooser = new Form2(*store, *form, std::move(load));
+        connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
+            loaded.push_back({player, picture});
+        });
+        chooser->show();
+        return chooser;
+    }
+
     Form2 *openChooser()
     {
         form->Command6_Click();
@@ -76,6 +98,14 @@ private slots:
     }
     void cleanup()
     {
+        // A chooser a test left open goes before what it was given.
+        QList<QPointer<Form2>> open;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *chooser = qobject_cast<Form2 *>(window))
+                open << chooser;
+        }
+        qDeleteAll(open);
+        loaded.clear();
         form.reset();
         messages.reset();
         in.reset();
@@ -93,34 +123,36 @@ private slots:
         QVERIFY(!(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(chooser->parentWidget() == nullptr);
+        QCOMPARE(chooser->font(), ui(*form).Command1->font()); // the dialog font
         QCOMPARE(chooser->palette().color(QPalette::Window), QColor(192, 192, 192));
-        QCOMPARE(chooser->Drive1->geometry(), QRect(8, 8, 161, 21));
-        QCOMPARE(chooser->Dir1->geometry(), QRect(8, 40, 161, 156));
-        QCOMPARE(chooser->File1->geometry(), QRect(176, 8, 161, 188));
-        QCOMPARE(chooser->Command1->geometry(), QRect(344, 8, 73, 49));
-        QCOMPARE(chooser->Command1->text(), QString("Load"));
-        QCOMPARE(chooser->Command2->geometry(), QRect(344, 144, 73, 49));
-        QCOMPARE(chooser->Command2->text(), QString("Cancel"));
-        QCOMPARE(chooser->Label1->geometry(), QRect(8, 200, 409, 17));
-        QCOMPARE(chooser->Label1->text(),
+        QCOMPARE(ui(chooser).Drive1->geometry(), QRect(8, 8, 161, 21));
+        QCOMPARE(ui(chooser).Dir1->geometry(), QRect(8, 40, 161, 156));
+        QCOMPARE(ui(chooser).File1->geometry(), QRect(176, 8, 161, 188));
+        QCOMPARE(ui(chooser).Command1->geometry(), QRect(344, 8, 73, 49));
+        QCOMPARE(ui(chooser).Command1->text(), QString("Load"));
+        QCOMPARE(ui(chooser).Command2->geometry(), QRect(344, 144, 73, 49));
+        QCOMPARE(ui(chooser).Command2->text(), QString("Cancel"));
+        QCOMPARE(ui(chooser).Label1->geometry(), QRect(8, 200, 409, 17));
+        QCOMPARE(ui(chooser).Label1->text(),
                  QString("Pictures should be 80x80 pixels.  If they aren't, they will probably "
                          "look pretty bad."));
-        QVERIFY(QFontMetrics(chooser->Label1->font()).horizontalAdvance(chooser->Label1->text()) <=
-                409);
-        QVERIFY(!chooser->Command1->autoDefault() && !chooser->Command2->autoDefault());
+        QVERIFY(QFontMetrics(ui(chooser).Label1->font())
+                    .horizontalAdvance(ui(chooser).Label1->text()) <= 409);
+        QVERIFY(!ui(chooser).Command1->autoDefault() && !ui(chooser).Command2->autoDefault());
         QVERIFY((chooser->geometry().center() - form->geometry().center()).manhattanLength() <= 2);
 
         QVERIFY(QTest::qWaitForWindowActive(chooser));
-        QCOMPARE(QApplication::focusWidget(), chooser->File1);
-        const std::vector<QWidget *> order = {chooser->File1,    chooser->Dir1,     chooser->Drive1,
-                                              chooser->Command1, chooser->Command2, chooser->File1};
+        QCOMPARE(QApplication::focusWidget(), ui(chooser).File1);
+        const std::vector<QWidget *> order = {ui(chooser).File1,    ui(chooser).Dir1,
+                                              ui(chooser).Drive1,   ui(chooser).Command1,
+                                              ui(chooser).Command2, ui(chooser).File1};
         for (std::size_t i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), order[i]);
         }
-        chooser->Command1->setFocus();
-        QTest::keyClick(chooser->Command1, Qt::Key_Escape);
-        QTest::keyClick(chooser->Command1, Qt::Key_Return);
+        ui(chooser).Command1->setFocus();
+        QTest::keyClick(ui(chooser).Command1, Qt::Key_Escape);
+        QTest::keyClick(ui(chooser).Command1, Qt::Key_Return);
         QVERIFY(form->chooser()); // neither Esc nor Enter did anything
         QVERIFY(messages->messages.empty());
     }
@@ -131,35 +163,30 @@ private slots:
         folder->write("notes.txt", "not a picture");
         folder->write(".hidden.bmp", face);
         Form2 *chooser = openChooser();
-        QCOMPARE(chooser->Dir1->path(), QDir::currentPath());
-        QCOMPARE(chooser->File1->path(), QDir::currentPath());
-        QTRY_VERIFY(!chooser->File1->isListing());
+        QCOMPARE(ui(chooser).Dir1->path(), QDir::currentPath());
+        QCOMPARE(ui(chooser).File1->path(), QDir::currentPath());
+        QTRY_VERIFY(!ui(chooser).File1->isListing());
         QCOMPARE(
-            chooser->File1->fileNames(),
+            ui(chooser).File1->fileNames(),
             QStringList({"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp", "6.bmp", "7.bmp", "8.bmp",
                          "Extra.BMP", "player1.bmp", "player2.bmp", "player3.bmp", "player4.bmp",
                          "player5.bmp", "player6.bmp", "player7.bmp", "player8.bmp"}));
-        QCOMPARE(chooser->File1->fileName(), QString());
-        QCOMPARE(chooser->Drive1->drive(), QStorageInfo(QDir::currentPath()).rootPath());
+        QCOMPARE(ui(chooser).File1->fileName(), QString());
+        QCOMPARE(ui(chooser).Drive1->drive(), QStorageInfo(QDir::currentPath()).rootPath());
     }
 
     void loadsFromAnOrdinaryFolderByTheFirstAttempt()
     {
         Form2 *chooser = openChooser();
-        QStringList tried;
-        chooser->pictureLoader = [&](const QString &path) {
-            tried << path;
-            return host::loadPicture(path);
-        };
         const std::string portrait = folder->read("player1.bmp");
-        chooser->Dir1->setPath(qpath(*folder / "pictures"));
-        QCOMPARE(chooser->File1->path(), qpath(*folder / "pictures"));
-        selectFile(chooser->File1, "face.bmp");
-        QTest::mouseClick(chooser->Command1, Qt::LeftButton);
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        QCOMPARE(ui(chooser).File1->path(), qpath(*folder / "pictures"));
+        selectFile(ui(chooser).File1, "face.bmp");
+        QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
 
-        QCOMPARE(tried, QStringList{qpath(*folder / "pictures") + "/face.bmp"});
         QTRY_VERIFY(!form->chooser());
-        QCOMPARE(form->Image1->picture(), host::loadPicture(qpath(*folder / "pictures/face.bmp")));
+        QCOMPARE(shownIn(ui(*form).Image1),
+                 asShown(host::loadPicture(qpath(*folder / "pictures/face.bmp"))));
         QCOMPARE(folder->read("1.bmp"), face);
         QCOMPARE(folder->read("player1.bmp"), portrait); // until a save
         QCOMPARE(QDir::currentPath(), qpath(folder->path()));
@@ -170,37 +197,79 @@ private slots:
     }
 
     // The second form of the path serves a folder that already ends in a separator.
+    void triesTheFirstFormOfThePathFirst()
+    {
+        QStringList tried;
+        QPointer<Form2> chooser = chooserWith([&](const QString &path) {
+            tried << path;
+            return host::loadPicture(path);
+        });
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        selectFile(ui(chooser).File1, "face.bmp");
+        QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
+        QCOMPARE(tried, QStringList{qpath(*folder / "pictures") + "/face.bmp"});
+        QTRY_VERIFY(!chooser);
+        QCOMPARE(loaded.size(), std::size_t(1));
+        QCOMPARE(loaded[0].player, 1);
+        QCOMPARE(loaded[0].picture, host::loadPicture(qpath(*folder / "pictures/face.bmp")));
+        QCOMPARE(folder->read("1.bmp"), face);
+    }
+
+    // The second form of the path serves a folder that already ends in a separator; it is
+    // tried only for a picture or file that fails, never for a defect.
+    void fallsBackToThePathWithoutASeparator_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("secondTried");
+        QTest::newRow("not a picture") << "picture" << true;
+        QTest::newRow("a file failure") << "file" << true;
+        QTest::newRow("a defect") << "defect" << false;
+    }
     void fallsBackToThePathWithoutASeparator()
     {
-        Form2 *chooser = openChooser();
+        QFETCH(QString, failure);
+        QFETCH(bool, secondTried);
         QStringList tried;
-        chooser->pictureLoader = [&](const QString &path) -> QImage {
+        QPointer<Form2> chooser = chooserWith([&](const QString &path) -> QImage {
             tried << path;
+            if (tried.size() == 1 && failure == "picture")
+                throw host::PictureError(path, host::PictureError::Reason::NotAPicture);
+            if (tried.size() == 1 && failure == "file")
+                throw FileError::system("x.bmp", FileAction::Open, EIO);
             if (tried.size() == 1)
-                throw host::PictureError("first form refused");
+                throw std::logic_error("a defect");
             return host::loadPicture(qpath(*folder / "pictures/face.bmp"));
-        };
-        selectFile(chooser->File1, "player2.bmp");
-        chooser->Command1_Click();
+        });
+        QSignalSpy defects(chooser.data(), &Form2::defect);
+        selectFile(ui(chooser).File1, "player2.bmp");
+        QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
         const QString here = QDir::currentPath();
-        QCOMPARE(tried, QStringList({here + "/player2.bmp", here + "player2.bmp"}));
-        QTRY_VERIFY(!form->chooser());
-        QCOMPARE(folder->read("1.bmp"), face);
+        if (secondTried) {
+            QCOMPARE(tried, QStringList({here + "/player2.bmp", here + "player2.bmp"}));
+            QTRY_VERIFY(!chooser);
+            QCOMPARE(folder->read("1.bmp"), face);
+            QCOMPARE(defects.size(), 0);
+        } else {
+            QCOMPARE(tried, QStringList{here + "/player2.bmp"});
+            QCOMPARE(defects.size(), 1);
+            QVERIFY(defects[0][0].toString().contains("a defect"));
+            QCOMPARE(folder->read("1.bmp"), folder->read("player1.bmp"));
+            QVERIFY(messages->messages.empty()); // a defect is not "could not be loaded"
+        }
     }
 
     void loadsFromTheRootByWhicheverAttemptWorks()
     {
-        Form2 *chooser = openChooser();
-        chooser->Dir1->setPath("/");
-        QCOMPARE(chooser->File1->path(), QString("/"));
         QStringList tried;
-        chooser->pictureLoader = [&](const QString &path) -> QImage {
+        QPointer<Form2> chooser = chooserWith([&](const QString &path) -> QImage {
             tried << path;
             return host::loadPicture(qpath(*folder / "pictures/face.bmp"));
-        };
+        });
+        ui(chooser).Dir1->setPath("/");
+        QCOMPARE(ui(chooser).File1->path(), QString("/"));
         // Pretend the root holds a bitmap: the list is only where the name comes from.
-        static_cast<QStringListModel *>(chooser->File1->model())->setStringList({"x.bmp"});
-        chooser->File1->setCurrentIndex(chooser->File1->model()->index(0, 0));
+        static_cast<QStringListModel *>(ui(chooser).File1->model())->setStringList({"x.bmp"});
+        ui(chooser).File1->setCurrentIndex(ui(chooser).File1->model()->index(0, 0));
         chooser->Command1_Click();
         QCOMPARE(tried, QStringList{"//x.bmp"});
         QCOMPARE(folder->read("1.bmp"), face);
@@ -215,13 +284,13 @@ private slots:
     void cancelAndCloseChangeNothing()
     {
         QFETCH(bool, byCancel);
-        const QImage image = form->Image1->picture();
+        const QImage image = shownIn(ui(*form).Image1);
         const auto files = folder->snapshot();
         const PlayerRoster roster = form->roster();
         Form2 *chooser = openChooser();
-        selectFile(chooser->File1, "player3.bmp");
+        selectFile(ui(chooser).File1, "player3.bmp");
         if (byCancel) {
-            QTest::mouseClick(chooser->Command2, Qt::LeftButton);
+            QTest::mouseClick(ui(chooser).Command2, Qt::LeftButton);
         } else {
             QCloseEvent close; // what Alt+F4 delivers
             QApplication::sendEvent(chooser, &close);
@@ -229,7 +298,7 @@ private slots:
             chooser->close();
         }
         QTRY_VERIFY(!form->chooser());
-        QCOMPARE(form->Image1->picture(), image);
+        QCOMPARE(shownIn(ui(*form).Image1), image);
         QVERIFY(folder->snapshot() == files);
         QVERIFY(form->roster() == roster);
     }
@@ -238,25 +307,25 @@ private slots:
     {
         Form2 *chooser = openChooser();
         form->Command4_Click(4);
-        chooser->Dir1->setPath(qpath(*folder / "pictures"));
-        selectFile(chooser->File1, "face.bmp");
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        selectFile(ui(chooser).File1, "face.bmp");
         chooser->Command1_Click();
         QCOMPARE(folder->read("5.bmp"), face);
         QCOMPARE(folder->read("1.bmp"), folder->read("player1.bmp"));
-        QCOMPARE(form->Image1->picture(), host::loadPicture(qpath(*folder / "5.bmp")));
+        QCOMPARE(shownIn(ui(*form).Image1), asShown(host::loadPicture(qpath(*folder / "5.bmp"))));
         form->Command4_Click(0);
         form->Command4_Click(4);
-        QCOMPARE(form->Image1->picture(), host::loadPicture(qpath(*folder / "5.bmp")));
+        QCOMPARE(shownIn(ui(*form).Image1), asShown(host::loadPicture(qpath(*folder / "5.bmp"))));
     }
 
     void oneChooserAtATimeAndEachOpeningStartsAfresh()
     {
         Form2 *chooser = openChooser();
-        chooser->Dir1->setPath(qpath(*folder / "pictures"));
-        selectFile(chooser->File1, "face.bmp");
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        selectFile(ui(chooser).File1, "face.bmp");
         QCOMPARE(openChooser(), chooser); // brought forward, lists as they were
-        QCOMPARE(chooser->Dir1->path(), qpath(*folder / "pictures"));
-        QCOMPARE(chooser->File1->fileName(), QString("face.bmp"));
+        QCOMPARE(ui(chooser).Dir1->path(), qpath(*folder / "pictures"));
+        QCOMPARE(ui(chooser).File1->fileName(), QString("face.bmp"));
         const QWidgetList windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.begin(), windows.end(),
                                [](QWidget *w) { return qobject_cast<Form2 *>(w) != nullptr; }),
@@ -265,17 +334,17 @@ private slots:
         chooser->Command2_Click();
         QTRY_VERIFY(!form->chooser());
         chooser = openChooser();
-        QCOMPARE(chooser->Dir1->path(), QDir::currentPath());
-        QTRY_VERIFY(!chooser->File1->isListing());
-        QCOMPARE(chooser->File1->fileName(), QString());
-        QVERIFY(chooser->File1->fileNames().contains("player1.bmp"));
+        QCOMPARE(ui(chooser).Dir1->path(), QDir::currentPath());
+        QTRY_VERIFY(!ui(chooser).File1->isListing());
+        QCOMPARE(ui(chooser).File1->fileName(), QString());
+        QVERIFY(ui(chooser).File1->fileNames().contains("player1.bmp"));
     }
 
     void foldersOpenByDoubleClickOrEnter()
     {
         fs::create_directories(*folder / "pictures" / "old");
         Form2 *chooser = openChooser();
-        FolderList *dirs = chooser->Dir1;
+        FolderList *dirs = ui(chooser).Dir1;
         QTRY_VERIFY(!dirs->isListing());
         const auto items = dirs->findItems("pictures", Qt::MatchEndsWith);
         QCOMPARE(items.size(), qsizetype(1));
@@ -283,7 +352,7 @@ private slots:
         dirs->setFocus();
         QTest::keyClick(dirs, Qt::Key_Return);
         QCOMPARE(dirs->path(), qpath(*folder / "pictures"));
-        QTRY_COMPARE(chooser->File1->fileNames(), QStringList{"face.bmp"});
+        QTRY_COMPARE(ui(chooser).File1->fileNames(), QStringList{"face.bmp"});
 
         // The folder above, opened by a double click, as the list shows it.
         QTRY_VERIFY(!dirs->isListing());
@@ -292,7 +361,7 @@ private slots:
         QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, place.center());
         QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, place.center());
         QCOMPARE(dirs->path(), qpath(folder->path()));
-        QCOMPARE(chooser->File1->path(), qpath(folder->path()));
+        QCOMPARE(ui(chooser).File1->path(), qpath(folder->path()));
         QCOMPARE(QDir::currentPath(), qpath(folder->path()));
     }
 
@@ -320,11 +389,11 @@ private slots:
         QFETCH(QString, message);
         if (!file.isEmpty())
             folder->write(file.toStdString(), content.toStdString());
-        const QImage image = form->Image1->picture();
+        const QImage image = shownIn(ui(*form).Image1);
         const auto files = folder->snapshot();
         Form2 *chooser = openChooser();
         if (!file.isEmpty())
-            selectFile(chooser->File1, file);
+            selectFile(ui(chooser).File1, file);
         chooser->Command1_Click();
         QCOMPARE(messages->messages.size(), std::size_t(1));
         QCOMPARE(messages->messages[0].title, QString("Load Picture"));
@@ -332,7 +401,7 @@ private slots:
                  qPrintable(messages->messages[0].text));
         QCOMPARE(form->chooser(), chooser); // still open
         QVERIFY(chooser->isVisible());
-        QCOMPARE(form->Image1->picture(), image);
+        QCOMPARE(shownIn(ui(*form).Image1), image);
         QVERIFY(folder->snapshot() == files);
     }
 
@@ -350,21 +419,21 @@ private slots:
         FaultyFileOps ops;
         form = openEditor(ops);
         QVERIFY(form);
-        const QImage image = form->Image1->picture();
+        const QImage image = shownIn(ui(*form).Image1);
         const auto files = folder->snapshot();
         Form2 *chooser = openChooser();
-        chooser->Dir1->setPath(qpath(*folder / "pictures"));
-        selectFile(chooser->File1, "face.bmp");
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        selectFile(ui(chooser).File1, "face.bmp");
 
         ops.reset();
         ops.failIf = [&](const std::string &op) { return op.starts_with(step.toStdString()); };
         chooser->Command1_Click();
         QVERIFY(ops.count() >= 1);
         QCOMPARE(messages->messages.size(), std::size_t(1));
-        QVERIFY2(messages->messages[0].text.contains("injected failure"),
+        QVERIFY2(messages->messages[0].text.contains("Input/output error"),
                  qPrintable(messages->messages[0].text));
         QCOMPARE(form->chooser(), chooser);
-        QCOMPARE(form->Image1->picture(), image);
+        QCOMPARE(shownIn(ui(*form).Image1), image);
         QVERIFY(folder->snapshot() == files);
 
         ops.reset();
@@ -376,24 +445,39 @@ private slots:
     void anUnreadableDriveIsRefused()
     {
         Form2 *chooser = openChooser();
-        DriveList *drives = chooser->Drive1;
+        DriveList *drives = ui(chooser).Drive1;
         QVERIFY(drives->count() >= 1);
         QVERIFY(drives->findData("/") >= 0);
         const QString before = drives->drive();
-        const QString path = chooser->Dir1->path();
+        const QString path = ui(chooser).Dir1->path();
         drives->addItem("/no-such-drive", "/no-such-drive");
-        drives->setCurrentIndex(drives->count() - 1);
-        chooser->Drive1_Change();
+        drives->setCurrentIndex(drives->count() - 1); // as a pick from the list does
         QCOMPARE(messages->messages.size(), std::size_t(1));
         QVERIFY(messages->messages[0].text.contains("/no-such-drive cannot be read"));
         QCOMPARE(drives->drive(), before);
-        QCOMPARE(chooser->Dir1->path(), path);
+        QCOMPARE(ui(chooser).Dir1->path(), path);
 
         drives->setCurrentIndex(drives->findData("/"));
-        chooser->Drive1_Change();
         const QString expected = before == "/" ? QDir::currentPath() : QString("/");
-        QCOMPARE(chooser->Dir1->path(), expected);
-        QCOMPARE(chooser->File1->path(), expected);
+        QCOMPARE(ui(chooser).Dir1->path(), expected);
+        QCOMPARE(ui(chooser).File1->path(), expected);
+    }
+
+    // Picking the drive already shown is no change of drive: the folder browsed to stays.
+    void pickingTheDriveShownKeepsTheFolder()
+    {
+        Form2 *chooser = openChooser();
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        DriveList *drives = ui(chooser).Drive1;
+        drives->showPopup();
+        QAbstractItemView *list = drives->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect shown = list->visualRect(list->model()->index(drives->currentIndex(), 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shown.center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(ui(chooser).Dir1->path(), qpath(*folder / "pictures"));
+        QCOMPARE(ui(chooser).File1->path(), qpath(*folder / "pictures"));
+        QVERIFY(messages->messages.empty());
     }
 
     void closingTheMainWindowClosesTheChooser()
@@ -419,21 +503,21 @@ private slots:
         fs::create_directories(big / "sub1");
         fs::create_directories(big / "sub2");
         Form2 *chooser = openChooser();
-        chooser->Dir1->setPath(qpath(big));
-        QVERIFY(chooser->File1->isListing()); // not all read inside the change
-        QCOMPARE(chooser->File1->path(), qpath(big));
-        QTRY_VERIFY_WITH_TIMEOUT(!chooser->File1->isListing(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!chooser->Dir1->isListing(), 20000);
-        QCOMPARE(chooser->File1->fileNames().size(), qsizetype(200));
-        QCOMPARE(chooser->Dir1->findItems("sub", Qt::MatchContains).size(), qsizetype(2));
+        ui(chooser).Dir1->setPath(qpath(big));
+        QVERIFY(ui(chooser).File1->isListing()); // not all read inside the change
+        QCOMPARE(ui(chooser).File1->path(), qpath(big));
+        QTRY_VERIFY_WITH_TIMEOUT(!ui(chooser).File1->isListing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui(chooser).Dir1->isListing(), 20000);
+        QCOMPARE(ui(chooser).File1->fileNames().size(), qsizetype(200));
+        QCOMPARE(ui(chooser).Dir1->findItems("sub", Qt::MatchContains).size(), qsizetype(2));
 
         // Leaving the big folder while it is read: only the new folder's names arrive.
-        chooser->Dir1->setPath(qpath(big));
-        QVERIFY(chooser->File1->isListing());
-        chooser->Dir1->setPath(qpath(*folder / "pictures"));
-        QTRY_VERIFY(!chooser->File1->isListing());
+        ui(chooser).Dir1->setPath(qpath(big));
+        QVERIFY(ui(chooser).File1->isListing());
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        QTRY_VERIFY(!ui(chooser).File1->isListing());
         QTest::qWait(50);
-        QCOMPARE(chooser->File1->fileNames(), QStringList{"face.bmp"});
+        QCOMPARE(ui(chooser).File1->fileNames(), QStringList{"face.bmp"});
     }
 };
 

@@ -1,4 +1,5 @@
 // Start-up, switching players, saving and closing, in a real temporary game folder.
+#include "support/Controls.h"
 #include "support/EditorSession.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
@@ -24,9 +25,10 @@ const std::vector<std::string> gameFiles = {"players.dat", "player1.bmp", "playe
                                             "player3.bmp", "player4.bmp", "player5.bmp",
                                             "player6.bmp", "player7.bmp", "player8.bmp"};
 
+// The picture in a file of the folder, as the portrait box shows it.
 QImage pictureOf(const GameFolder &folder, const std::string &name)
 {
-    return host::loadPicture(QString::fromStdString((folder / name).string()));
+    return asShown(host::loadPicture(QString::fromStdString((folder / name).string())));
 }
 
 std::string rosterText(const PlayerRoster &roster)
@@ -73,14 +75,14 @@ private slots:
         QVERIFY(s.open());
         const PlayerRecord first = GameFolder::sampleRoster()[0];
 
-        QCOMPARE(s.form->Label1->text(), QString("Player #1"));
-        QCOMPARE(s.form->Label2->text(), QString("Strength"));
+        QCOMPARE(ui(*s.form).Label1->text(), QString("Player #1"));
+        QCOMPARE(ui(*s.form).Label2->text(), QString("Strength"));
         QCOMPARE(int(s.form->currentPage()), int(StrengthPage));
-        QCOMPARE(s.form->Option1->selected(), int(first.strength));
-        QCOMPARE(s.form->Text1->text(), QString::fromStdString(first.name));
-        QCOMPARE(s.form->Text2->text(), QString::fromStdString(first.description));
-        QCOMPARE(s.form->Text3->text(), QString::fromStdString(first.powerName));
-        QCOMPARE(s.form->Image1->picture(), pictureOf(s.folder, "1.bmp"));
+        QCOMPARE(ui(*s.form).selectedOption(), int(first.strength));
+        QCOMPARE(ui(*s.form).Text1->text(), QString::fromStdString(first.name));
+        QCOMPARE(ui(*s.form).Text2->text(), QString::fromStdString(first.description));
+        QCOMPARE(ui(*s.form).Text3->text(), QString::fromStdString(first.powerName));
+        QCOMPARE(shownIn(ui(*s.form).Image1), pictureOf(s.folder, "1.bmp"));
         QVERIFY(s.form->roster() == GameFolder::sampleRoster()); // no design text got in
         for (int player = 1; player <= PlayerCount; ++player) {
             QCOMPARE(s.folder.read(std::to_string(player) + ".bmp"),
@@ -97,25 +99,25 @@ private slots:
         EditorSession s(roster);
         QVERIFY(s.open());
 
-        click(s.form->Command4[2]);
+        click(ui(*s.form).Command4[2]);
         QCOMPARE(Currentplayer, 2);
-        QCOMPARE(s.form->Label1->text(), QString("Player #3"));
-        QCOMPARE(s.form->Label2->text(), QString("Strength"));
-        QCOMPARE(s.form->Option1->selected(), int(roster[2].strength));
-        QVERIFY(!(*s.form->Option1)[0]->isEnabled()); // its weakness, Direct Attacks
-        QCOMPARE(s.form->Text1->text(), QString::fromStdString(roster[2].name));
-        QCOMPARE(s.form->Text2->text(), QString::fromStdString(roster[2].description));
-        QCOMPARE(s.form->Text3->text(), QString::fromStdString(roster[2].powerName));
-        QCOMPARE(s.form->Image1->picture(), pictureOf(s.folder, "3.bmp"));
+        QCOMPARE(ui(*s.form).Label1->text(), QString("Player #3"));
+        QCOMPARE(ui(*s.form).Label2->text(), QString("Strength"));
+        QCOMPARE(ui(*s.form).selectedOption(), int(roster[2].strength));
+        QVERIFY(!ui(*s.form).Option1[0]->isEnabled()); // its weakness, Direct Attacks
+        QCOMPARE(ui(*s.form).Text1->text(), QString::fromStdString(roster[2].name));
+        QCOMPARE(ui(*s.form).Text2->text(), QString::fromStdString(roster[2].description));
+        QCOMPARE(ui(*s.form).Text3->text(), QString::fromStdString(roster[2].powerName));
+        QCOMPARE(shownIn(ui(*s.form).Image1), pictureOf(s.folder, "3.bmp"));
 
-        click(s.form->Command2);
-        QCOMPARE(s.form->Label2->text(), QString("Weakness"));
-        click((*s.form->Option1)[3]);
-        QCOMPARE((*s.form->Option1)[3]->text(), QString("Air Units"));
+        click(ui(*s.form).Command2);
+        QCOMPARE(ui(*s.form).Label2->text(), QString("Weakness"));
+        click(ui(*s.form).Option1[3]);
+        QCOMPARE(ui(*s.form).Option1[3]->text(), QString("Air Units"));
         QCOMPARE(int(s.form->roster()[2].weakness), 3);
 
         const auto portraitsBefore = s.folder.snapshot();
-        click(s.form->Command5);
+        click(ui(*s.form).Command5);
         QCOMPARE(s.messages.messages.size(), std::size_t(1));
         QCOMPARE(s.messages.messages[0].title, QString("Saved"));
         QCOMPARE(s.messages.messages[0].text, QString("Player data has been saved"));
@@ -136,16 +138,16 @@ private slots:
         QVERIFY(s.open());
         const std::string fileBefore = s.folder.read("players.dat");
 
-        type(s.form->Text1, QString::fromUtf8("Réna"));
-        type(s.form->Text2, "A new description");
-        click(s.form->Command3);
-        type(s.form->Text3, "Storm");
-        click(s.form->Command4[5]);
-        QCOMPARE(s.form->Text1->text(), QString("Name 6"));
-        click(s.form->Command4[0]);
-        QCOMPARE(s.form->Text1->text(), QString::fromUtf8("Réna"));
-        QCOMPARE(s.form->Text2->text(), QString("A new description"));
-        QCOMPARE(s.form->Text3->text(), QString("Storm"));
+        type(ui(*s.form).Text1, QString::fromUtf8("Réna"));
+        type(ui(*s.form).Text2, "A new description");
+        click(ui(*s.form).Command3);
+        type(ui(*s.form).Text3, "Storm");
+        click(ui(*s.form).Command4[5]);
+        QCOMPARE(ui(*s.form).Text1->text(), QString("Name 6"));
+        click(ui(*s.form).Command4[0]);
+        QCOMPARE(ui(*s.form).Text1->text(), QString::fromUtf8("Réna"));
+        QCOMPARE(ui(*s.form).Text2->text(), QString("A new description"));
+        QCOMPARE(ui(*s.form).Text3->text(), QString("Storm"));
         QCOMPARE(s.form->roster()[0].name, std::string("R\xE9na"));
         QCOMPARE(s.folder.read("players.dat"), fileBefore); // nothing saved yet
     }
@@ -154,18 +156,18 @@ private slots:
     {
         EditorSession s;
         QVERIFY(s.open());
-        click(s.form->Command4[3]);
-        click(s.form->Command3);
-        type(s.form->Text3, "Changed power");
+        click(ui(*s.form).Command4[3]);
+        click(ui(*s.form).Command3);
+        type(ui(*s.form).Text3, "Changed power");
         s.folder.write("4.bmp", makeBitmap(80, 80, 1, 250, 1)); // as a chooser would
         const PlayerRoster rosterBefore = s.form->roster();
 
-        click(s.form->Command4[3]);
+        click(ui(*s.form).Command4[3]);
         QCOMPARE(int(s.form->currentPage()), int(StrengthPage));
-        QCOMPARE(s.form->Label2->text(), QString("Strength"));
+        QCOMPARE(ui(*s.form).Label2->text(), QString("Strength"));
         QCOMPARE(s.form->roster()[3].powerName, std::string("Changed power"));
-        QCOMPARE(s.form->Text3->text(), QString("Changed power"));
-        QCOMPARE(s.form->Image1->picture(), pictureOf(s.folder, "4.bmp"));
+        QCOMPARE(ui(*s.form).Text3->text(), QString("Changed power"));
+        QCOMPARE(shownIn(ui(*s.form).Image1), pictureOf(s.folder, "4.bmp"));
         PlayerRoster expected = rosterBefore;
         expected[3].powerName = "Changed power";
         QVERIFY(s.form->roster() == expected);
@@ -175,13 +177,13 @@ private slots:
     {
         EditorSession s;
         QVERIFY(s.open());
-        click(s.form->Command4[7]);
-        type(s.form->Text1, "Typed last");
-        click(s.form->Command5);
+        click(ui(*s.form).Command4[7]);
+        type(ui(*s.form).Text1, "Typed last");
+        click(ui(*s.form).Command5);
         PlayerRoster back;
         RosterFile::read(systemFileOps(), s.folder / "players.dat", back);
         QCOMPARE(back[7].name, std::string("Typed last"));
-        QCOMPARE(s.form->Text1->text(), QString("Typed last"));
+        QCOMPARE(ui(*s.form).Text1->text(), QString("Typed last"));
     }
 
     void unreadableWorkingCopyShowsNoPicture_data()
@@ -204,14 +206,14 @@ private slots:
         MessageRecorder messages;
         const auto form = openEditor();
         QVERIFY(form);
-        QVERIFY(!form->Image1->picture().isNull());
+        QVERIFY(!shownIn(ui(*form).Image1).isNull());
         if (content.isNull())
             std::filesystem::remove(folder / "2.bmp");
         else
             folder.write("2.bmp", content.toStdString());
         form->Command4_Click(1);
-        QVERIFY(form->Image1->picture().isNull());
-        QVERIFY(form->Image1->pixmap().isNull());
+        QVERIFY(shownIn(ui(*form).Image1).isNull());
+        QVERIFY(ui(*form).Image1->pixmap().isNull());
         QVERIFY(messages.messages.empty());
     }
 
@@ -243,9 +245,9 @@ private slots:
         auto form = openEditor();
         QVERIFY(form);
         form->show();
-        type(form->Text1, "Unsaved");
+        type(ui(*form).Text1, "Unsaved");
         form->Command2_Click();
-        click((*form->Option1)[4]);
+        click(ui(*form).Option1[4]);
         folder.write("1.bmp", makeBitmap(80, 80, 9, 9, 9));
         QVERIFY(form->close());
         form.reset();
@@ -330,7 +332,7 @@ private slots:
             QVERIFY(!openEditor(ops));
             const std::string step = std::to_string(failing) + ": " + ops.log.back();
             QCOMPARE(messages.messages.size(), std::size_t(1));
-            QVERIFY2(messages.messages[0].text.contains("injected failure"), step.c_str());
+            QVERIFY2(messages.messages[0].text.contains("Input/output error"), step.c_str());
             QVERIFY2(folder.snapshot() == before, step.c_str());
         }
     }
@@ -352,10 +354,12 @@ private slots:
     // becomes wholly new, nothing temporary is left, the edits stay, and a retry saves.
     void saveFailureAtEachStep()
     {
-        auto edit = [](Form1 &form) {
-            form.Text1->setText("Edited name");
-            form.roster()[4].power = 2;
-            form.portraits().storeWorkingCopy(6, makeBitmap(80, 80, 5, 5, 5));
+        auto edit = [](Form1 &form, const GameFolder &folder) {
+            ui(form).Text1->setText("Edited name");
+            form.Command4_Click(4);
+            form.Command3_Click();
+            form.Option1_Click(2);
+            folder.write("6.bmp", makeBitmap(80, 80, 5, 5, 5)); // as the chooser would
         };
         // The state a successful save leaves, and how many steps it takes.
         FaultyFileOps ops;
@@ -367,7 +371,7 @@ private slots:
             MessageRecorder messages;
             auto form = openEditor(ops);
             QVERIFY(form);
-            edit(*form);
+            edit(*form, folder);
             ops.reset();
             form->Command5_Click();
             QCOMPARE(messages.messages.back().title, QString("Saved"));
@@ -376,6 +380,7 @@ private slots:
         const int steps = ops.count();
         QVERIFY(steps > 9 * 3);
 
+        int beforeCommit = 0, afterCommit = 0;
         for (int failing = 1; failing <= steps; ++failing) {
             GameFolder folder;
             folder.populate();
@@ -385,29 +390,51 @@ private slots:
             ops.reset();
             auto form = openEditor(ops);
             QVERIFY(form);
-            edit(*form);
+            edit(*form, folder);
             ops.reset(failing);
             form->Command5_Click();
-            const std::string step = std::to_string(failing) + ": " + ops.log.back();
-
+            const std::string step = std::to_string(failing) + ": " + ops.log[failing - 1];
             QCOMPARE(messages.messages.size(), std::size_t(1));
-            QCOMPARE(messages.messages[0].title, QString("Not saved"));
-            QVERIFY2(messages.messages[0].text.contains("injected failure"), step.c_str());
             const auto now = folder.snapshot();
-            for (const std::string &name : gameFiles) {
-                QVERIFY2(now.at(name) == old.at(name) || now.at(name) == saved.at(name),
-                         (step + ", " + name + " is torn").c_str());
+            if (messages.messages[0].title == "Saved") {
+                // Only forcing the journal's removal to the disk may fail unreported.
+                QCOMPARE(failing, steps);
+                QVERIFY2(now == saved, step.c_str());
+                continue;
             }
-            for (const auto &[name, bytes] : now)
-                QVERIFY2(!isTemporaryName(name), (step + ", left " + name).c_str());
-            QCOMPARE(form->Text1->text(), QString("Edited name"));
-            QCOMPARE(int(form->roster()[4].power), 2);
+            QVERIFY2(messages.messages[0].text.contains("Input/output error"), step.c_str());
 
-            ops.reset();
-            form->Command5_Click();
-            QCOMPARE(messages.messages.back().title, QString("Saved"));
-            QVERIFY2(folder.snapshot() == saved, step.c_str());
+            if (messages.messages[0].title == "Not saved") {
+                // Before the commit point: the game wholly old, nothing of the save left.
+                ++beforeCommit;
+                for (const std::string &name : gameFiles)
+                    QVERIFY2(now.at(name) == old.at(name), (step + ", " + name).c_str());
+                for (const auto &[name, bytes] : now)
+                    QVERIFY2(!name.starts_with("."), (step + ", left " + name).c_str());
+                form->Command4_Click(0);
+                QCOMPARE(ui(*form).Text1->text(), QString("Edited name"));
+                QCOMPARE(int(form->roster()[4].power), 2);
+                ops.reset();
+                form->Command5_Click();
+                QCOMPARE(messages.messages.back().title, QString("Saved"));
+                QVERIFY2(folder.snapshot() == saved, step.c_str());
+                continue;
+            }
+            // After it: the next start finishes the save, and the game is wholly new.
+            ++afterCommit;
+            QCOMPARE(messages.messages[0].title, QString("Save not finished"));
+            QVERIFY2(folder.exists(".varnoth-save.journal"), step.c_str());
+            QVERIFY(form->close());
+            form.reset();
+            form = openEditor();
+            QVERIFY2(form, step.c_str());
+            const auto next = folder.snapshot();
+            for (const std::string &name : gameFiles)
+                QVERIFY2(next.at(name) == saved.at(name), (step + ", " + name).c_str());
+            QVERIFY(!folder.exists(".varnoth-save.journal"));
         }
+        QVERIFY(beforeCommit > 9 * 3);
+        QVERIFY(afterCommit >= 9);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "host/CodePage.h"
 #include "host/Failure.h"
+#include "host/FailureText.h"
 #include "host/OptionGroup.h"
 #include "host/Picture.h"
 #include "host/PictureBox.h"
@@ -13,6 +14,10 @@
 #include <QClipboard>
 #include <QRadioButton>
 #include <QtTest>
+
+#include <cerrno>
+#include <functional>
+#include <map>
 
 class HostTest : public QObject
 {
@@ -147,24 +152,31 @@ private slots:
 
     void badPicturesAreRefused_data()
     {
+        using Reason = host::PictureError::Reason;
         QTest::addColumn<QByteArray>("bytes"); // null: no file
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << QByteArray() << "No such file or directory";
+        QTest::addColumn<int>("reason");
+        QTest::newRow("missing") << QByteArray() << int(Reason::CannotOpen);
         QTest::newRow("not a picture")
-            << QByteArray("just some text, not a bitmap") << "not a picture that can be read";
+            << QByteArray("just some text, not a bitmap") << int(Reason::NotAPicture);
         const std::string whole = makeBitmap(80, 80, 1, 2, 3);
         QTest::newRow("truncated bitmap")
             << QByteArray::fromStdString(whole.substr(0, whole.size() / 2))
-            << "the bitmap is incomplete";
+            << int(Reason::Incomplete);
+        // Rows of 9 bytes padded to 12: without the padding, 84 bytes would look enough.
+        const std::string padded = makeBitmap(3, 3, 1, 2, 3);
+        QTest::newRow("truncated bitmap whose rows are padded")
+            << QByteArray::fromStdString(padded.substr(0, padded.size() - 6))
+            << int(Reason::Incomplete);
         std::string huge = makeBitmap(4, 4, 1, 2, 3);
         huge[18] = huge[19] = huge[22] = huge[23] = '\x7F'; // claims 32639 by 32639 pixels
-        QTest::newRow("header claiming a huge size") << QByteArray::fromStdString(huge) << "";
-        QTest::newRow("empty file") << QByteArray("") << "";
+        QTest::newRow("header claiming a huge size")
+            << QByteArray::fromStdString(huge) << int(Reason::Undecodable);
+        QTest::newRow("empty file") << QByteArray("") << int(Reason::NotAPicture);
     }
     void badPicturesAreRefused()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(int, reason);
         GameFolder folder;
         const QString path = QString::fromStdString((folder / "p.bmp").string());
         if (!bytes.isNull())
@@ -173,17 +185,9 @@ private slots:
             host::loadPicture(path);
             QFAIL("loaded");
         } catch (const host::PictureError &e) {
-            const QString message = e.what();
-            QVERIFY2(message.startsWith(path + ": "), e.what());
-            QVERIFY2(message.contains(reason), e.what());
+            QCOMPARE(e.file, path);
+            QCOMPARE(int(e.reason), reason);
         }
-    }
-
-    void aFolderIsNoPicture()
-    {
-        GameFolder folder;
-        QVERIFY_THROWS_EXCEPTION(host::PictureError,
-                                 host::loadPicture(QString::fromStdString(folder.path().string())));
     }
 
     void bitmapsSaveByteForByte()
@@ -197,40 +201,111 @@ private slots:
         QCOMPARE(host::encodeBitmap(picture).toStdString(), original);
     }
 
-    void pictureBoxKeepsThePictureAsSet()
+    // It keeps what it shows, not the picture: a big portrait costs no more than a small one.
+    void pictureBoxKeepsOnlyWhatItShows()
     {
         host::PictureBox box;
         box.resize(80, 80);
         QImage big(400, 300, QImage::Format_RGB32);
         big.fill(Qt::red);
         box.setPicture(big);
-        QCOMPARE(box.picture(), big);
+        QVERIFY(box.hasPicture());
         QCOMPARE(box.pixmap().size(), QSize(80, 80)); // shown stretched
+        QCOMPARE(box.pixmap().toImage(),
+                 QPixmap::fromImage(host::PictureBox::fitted(big, box.size())).toImage());
+        big.fill(Qt::blue); // the caller's picture is not shared with the box
+        QCOMPARE(box.pixmap().toImage().pixelColor(40, 40), QColor(Qt::red));
         box.clearPicture();
-        QVERIFY(box.picture().isNull());
-        QVERIFY(box.pixmap().isNull());
+        QVERIFY(!box.hasPicture());
     }
 
-    // Last: afterwards the program counts as failed, as it would be just before ending.
-    void anUnexpectedFailureIsReportedCleanedUpAndEnds()
+    void noFailureLeavesAGuardedHandler()
     {
-        MessageRecorder messages;
-        bool cleaned = false;
-        host::setFatalCleanup([&] { cleaned = true; });
+        std::vector<QString> failures;
         int runs = 0;
-        auto handler = host::guarded<int>([&](int) {
-            ++runs;
-            throw std::logic_error("a defect");
-        });
+        auto handler = host::guarded<int>(
+            [&](int) {
+                ++runs;
+                throw std::logic_error("a defect");
+            },
+            [&](std::exception_ptr failure) { failures.push_back(host::failureText(failure)); });
         handler(1); // no exception gets out to the event loop
-        QCOMPARE(messages.messages.size(), std::size_t(1));
-        QCOMPARE(messages.messages[0].title, QString("Varnoth"));
-        QVERIFY(messages.messages[0].text.contains("a defect"));
-        QVERIFY(cleaned);
-        QVERIFY(host::hasFailedFatally());
-        handler(2); // nothing more runs while the program ends
         QCOMPARE(runs, 1);
-        host::setFatalCleanup({});
+        QCOMPARE(failures, std::vector<QString>{"an internal error: a defect"});
+    }
+
+    // One sentence for each shape of failure, from the data the failure carries.
+    void failuresInWords_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("a system error")
+            << "system"
+            << "players.dat: could not be replaced: No space left on device";
+        QTest::newRow("a missing line")
+            << "missing"
+            << "players.dat, line 41: missing (the file ends after line 40; it "
+               "needs 48 lines)";
+        QTest::newRow("a bad number")
+            << "number"
+            << "players.dat, line 28: expected a whole number from -32768 to "
+               "32767, found \"R\u00e9na\"";
+        QTest::newRow("a long bad line, quoted in part")
+            << "long"
+            << "players.dat, line 3: expected a whole number from -32768 to 32767, "
+               "found \"" +
+                   QString(60, 'x') + "\u2026\"";
+        QTest::newRow("a line break")
+            << "break"
+            << "players.dat: the power name of player 3 holds a line break, which "
+               "the file cannot store";
+        QTest::newRow("not a file") << "pipe"
+                                    << "player2.bmp: is a named pipe, not a file";
+        QTest::newRow("too large")
+            << "large"
+            << "players.dat: is far too large to be a game file (over 16 MiB)";
+        QTest::newRow("read-only") << "readonly"
+                                   << "player4.bmp: is read-only for you, so it cannot be replaced";
+        QTest::newRow("damaged journal")
+            << "damaged"
+            << ".varnoth-save.journal: is damaged: it is not as Varnoth wrote it";
+        QTest::newRow("not a picture") << "picture"
+                                       << "face.bmp: not a picture that can be read";
+        QTest::newRow("an incomplete bitmap")
+            << "incomplete"
+            << "cut.bmp: the bitmap is incomplete (the file ends too early)";
+        QTest::newRow("a folder picked as a picture") << "folder"
+                                                      << "old: is a folder, not a file";
+        QTest::newRow("no memory") << "memory"
+                                   << "there was not enough memory";
+    }
+    void failuresInWords()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sentence);
+        using Reason = host::PictureError::Reason;
+        const std::map<QString, std::function<void()>> failures = {
+            {"system", [] { throw FileError::system("players.dat", FileAction::Replace, ENOSPC); }},
+            {"missing", [] { throw FileError::missingLine("/game/players.dat", 41); }},
+            {"number", [] { throw FileError::badNumber("players.dat", 28, "R\xE9na"); }},
+            {"long", [] { throw FileError::badNumber("players.dat", 3, std::string(5000, 'x')); }},
+            {"break",
+             [] { throw FileError::lineBreak("players.dat", 3, FileError::Field::PowerName); }},
+            {"pipe", [] { throw FileError::notAFile("player2.bmp", FileError::Kind::Pipe); }},
+            {"large", [] { throw FileError::tooLarge("players.dat"); }},
+            {"readonly", [] { throw FileError::readOnly("player4.bmp"); }},
+            {"damaged", [] { throw FileError::damaged(".varnoth-save.journal"); }},
+            {"picture", [] { throw host::PictureError("/p/face.bmp", Reason::NotAPicture); }},
+            {"incomplete", [] { throw host::PictureError("cut.bmp", Reason::Incomplete); }},
+            {"folder", [] { throw host::PictureError("/p/old", FileError::Kind::Folder); }},
+            {"memory", [] { throw std::bad_alloc(); }},
+        };
+        try {
+            failures.at(kind)();
+            QFAIL("nothing thrown");
+        } catch (...) {
+            QCOMPARE(host::failureText(std::current_exception()), sentence);
+        }
     }
 };
 

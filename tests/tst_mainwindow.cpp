@@ -1,7 +1,9 @@
 // The main window as it opens: places, captions, limits, fonts, flags, keyboard order.
+#include "support/Controls.h"
 #include "support/Ui.h"
 
 #include "editor/Form1.h"
+#include "host/Fonts.h"
 #include "host/OptionGroup.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
@@ -39,26 +41,21 @@ class MainWindowTest : public QObject
 
     QWidget *control(const QString &name)
     {
-        const std::map<QString, QWidget *> controls = {
-            {"Text1", form->Text1},       {"Text2", form->Text2},
-            {"Text3", form->Text3},       {"Command1", form->Command1},
-            {"Command2", form->Command2}, {"Command3", form->Command3},
-            {"Command5", form->Command5}, {"Command6", form->Command6},
-            {"Frame1", form->Frame1},     {"Frame2", form->Frame2},
-            {"Label1", form->Label1},     {"Label2", form->Label2},
-            {"Image1", form->Image1},
-        };
         if (name.startsWith("Command4("))
-            return form->Command4[name.mid(9, 1).toUInt()];
+            return element<QPushButton>(*form, "Command4", name.mid(9, 1).toInt());
         if (name.startsWith("Option1("))
-            return (*form->Option1)[name.mid(8, 1).toInt()];
-        return controls.at(name);
+            return element<QRadioButton>(*form, "Option1", name.mid(8, 1).toInt());
+        return ::control<QWidget>(*form, name.toLatin1().constData());
     }
 
     QFont platformFont;
 
 private slots:
-    void initTestCase() { platformFont = QApplication::font(); }
+    void initTestCase()
+    {
+        platformFont = QApplication::font();
+        host::installFontSubstitutes();
+    }
     void init()
     {
         // Each window is made as the program's first: on the platform's own font.
@@ -148,11 +145,11 @@ private slots:
 
     void accessibleNames()
     {
-        QCOMPARE(form->Text1->accessibleName(), QString("Player name"));
-        QCOMPARE(form->Text2->accessibleName(), QString("Description"));
-        QCOMPARE(form->Text3->accessibleName(), QString("Power name"));
-        QCOMPARE(form->Image1->accessibleName(), QString("Portrait"));
-        QCOMPARE(form->Command4[4]->accessibleName(), QString("Player 5"));
+        QCOMPARE(ui(*form).Text1->accessibleName(), QString("Player name"));
+        QCOMPARE(ui(*form).Text2->accessibleName(), QString("Description"));
+        QCOMPARE(ui(*form).Text3->accessibleName(), QString("Power name"));
+        QCOMPARE(ui(*form).Image1->accessibleName(), QString("Portrait"));
+        QCOMPARE(ui(*form).Command4[4]->accessibleName(), QString("Player 5"));
     }
 
     void typingLimits_data()
@@ -207,50 +204,52 @@ private slots:
         };
         for (int code = 0; code < PowerKindCount; ++code) {
             const QString text = QString::fromUtf8(powerKindCaption(code)->data());
-            QVERIFY2(fits((*form->Option1)[code], text), qPrintable(text));
+            QVERIFY2(fits(ui(*form).Option1[code], text), qPrintable(text));
         }
         for (int code = 0; code < UnitCategoryCount; ++code) {
             const QString text = QString::fromUtf8(unitCategoryCaption(code)->data());
-            QVERIFY2(fits((*form->Option1)[code], text), qPrintable(text));
+            QVERIFY2(fits(ui(*form).Option1[code], text), qPrintable(text));
         }
         for (QWidget *w :
-             {static_cast<QWidget *>(form->Command1), static_cast<QWidget *>(form->Command5),
-              static_cast<QWidget *>(form->Command6), static_cast<QWidget *>(form->Label2)})
+             {static_cast<QWidget *>(ui(*form).Command1),
+              static_cast<QWidget *>(ui(*form).Command5),
+              static_cast<QWidget *>(ui(*form).Command6), static_cast<QWidget *>(ui(*form).Label2)})
             QVERIFY2(fits(w, captionOf(w)), qPrintable(captionOf(w)));
-        QVERIFY(fits(form->Label1, "Player #8"));
-        QVERIFY(fits(form->Label2, "Weakness"));
+        QVERIFY(fits(ui(*form).Label1, "Player #8"));
+        QVERIFY(fits(ui(*form).Label2, "Weakness"));
     }
 
     void fonts()
     {
         form->show();
         // One dialog font everywhere but the name box, the frame captions included.
-        const QFont dialog = form->Command1->font();
+        const QFont dialog = ui(*form).Command1->font();
         QCOMPARE(QFontInfo(dialog).family(), QString("Liberation Sans"));
         for (QWidget *w : form->findChildren<QWidget *>()) {
-            if (w != form->Text1 && !form->Text1->isAncestorOf(w))
+            if (w != ui(*form).Text1 && !ui(*form).Text1->isAncestorOf(w))
                 QVERIFY2(w->font() == dialog, qPrintable(w->metaObject()->className()));
         }
-        QCOMPARE(form->Text1->font().family(), QString("MS Sans Serif"));
-        QCOMPARE(form->Text1->font().pointSizeF(), 9.75);
-        QVERIFY(form->Text1->font().pointSizeF() > form->Text2->font().pointSizeF());
-        QCOMPARE(form->Command6->font(), form->Command1->font());
+        QCOMPARE(ui(*form).Text1->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(ui(*form).Text1->font().pointSizeF(), 9.75);
+        QVERIFY(ui(*form).Text1->font().pointSizeF() > ui(*form).Text2->font().pointSizeF());
+        QCOMPARE(ui(*form).Command6->font(), ui(*form).Command1->font());
     }
 
     void keyboardOrder()
     {
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QCOMPARE(QApplication::focusWidget(), form->Command1);
+        QCOMPARE(QApplication::focusWidget(), ui(*form).Command1);
         // The option group is one stop, entered on its selected option (none yet: the first).
-        std::vector<QWidget *> expected = {form->Command1, form->Command2, form->Command3,
-                                           form->Text1, (*form->Option1)[0]};
-        for (QPushButton *b : form->Command4)
+        std::vector<QWidget *> expected = {ui(*form).Command1, ui(*form).Command2,
+                                           ui(*form).Command3, ui(*form).Text1,
+                                           ui(*form).Option1[0]};
+        for (QPushButton *b : ui(*form).Command4)
             expected.push_back(b);
-        expected.push_back(form->Command5);
-        expected.push_back(form->Command6);
-        expected.push_back(form->Text2);
-        expected.push_back(form->Command1); // Text3 and Option1(6) are hidden
+        expected.push_back(ui(*form).Command5);
+        expected.push_back(ui(*form).Command6);
+        expected.push_back(ui(*form).Text2);
+        expected.push_back(ui(*form).Command1); // Text3 and Option1(6) are hidden
         for (std::size_t i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected[i]);
@@ -267,8 +266,8 @@ private slots:
             QVERIFY(!b->autoDefault());
             connect(b, &QPushButton::clicked, this, [&clicks] { ++clicks; });
         }
-        for (QWidget *focus :
-             {static_cast<QWidget *>(form->Command5), static_cast<QWidget *>(form->Text1)}) {
+        for (QWidget *focus : {static_cast<QWidget *>(ui(*form).Command5),
+                               static_cast<QWidget *>(ui(*form).Text1)}) {
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_Return);
             QTest::keyClick(focus, Qt::Key_Enter);

@@ -1,10 +1,9 @@
-// The portrait files and their working copies: open, commit, discard, safely.
+// The working copies of the portraits: open, store, discard, safely.
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 
 #include "roster/FileError.h"
 #include "roster/PortraitStore.h"
-#include "roster/RosterFile.h"
 
 #include <QtTest>
 
@@ -19,7 +18,7 @@ private slots:
     {
         QCOMPARE(PortraitStore::portraitName(1), "player1.bmp");
         QCOMPARE(PortraitStore::workingCopyName(8), "8.bmp");
-        QCOMPARE(PortraitStore().workingCopyPath(3), fs::path("3.bmp"));
+        QCOMPARE(PortraitStore(systemFileOps()).workingCopyPath(3), fs::path("3.bmp"));
     }
 
     void workingCopiesAreExactCopies()
@@ -37,37 +36,6 @@ private slots:
         QCOMPARE(folder.snapshot().size(), std::size_t(1 + 8 + 8)); // nothing else left
     }
 
-    void commitMakesThePortraitHoldTheWorkingCopy()
-    {
-        GameFolder folder;
-        folder.populate();
-        PortraitStore store(systemFileOps(), folder.path());
-        store.openWorkingCopy(4);
-        const std::string edited = makeBitmap(80, 80, 1, 2, 3);
-        store.storeWorkingCopy(4, edited);
-        QVERIFY(folder.read("player4.bmp") != edited); // not before the commit
-
-        store.commit(4);
-        QCOMPARE(folder.read("player4.bmp"), edited);
-        QCOMPARE(folder.read("4.bmp"), edited);
-    }
-
-    void missingWorkingCopyLeavesThePortrait()
-    {
-        GameFolder folder;
-        folder.populate();
-        const auto before = folder.snapshot();
-        PortraitStore store(systemFileOps(), folder.path());
-        try {
-            store.commit(3);
-            QFAIL("no error");
-        } catch (const FileError &e) {
-            QCOMPARE(QString(e.what()), QString::fromStdString((folder / "3.bmp").string()) +
-                                            ": could not be opened: No such file or directory");
-        }
-        QVERIFY(folder.snapshot() == before);
-    }
-
     void linksAreReplacedNotWrittenThrough()
     {
         GameFolder folder;
@@ -81,16 +49,12 @@ private slots:
         QCOMPARE(folder.read("5.bmp"), folder.read("player5.bmp"));
         QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
 
-        // The same for a new picture, and for a portrait that is a link.
+        // The same for a new picture.
         fs::remove(folder / "5.bmp");
         fs::create_symlink(folder / "victim.txt", folder / "5.bmp");
         store.storeWorkingCopy(5, "new picture");
         QVERIFY(!fs::is_symlink(folder / "5.bmp"));
-        fs::remove(folder / "player5.bmp");
-        fs::create_symlink(folder / "victim.txt", folder / "player5.bmp");
-        store.commit(5);
-        QVERIFY(!fs::is_symlink(folder / "player5.bmp"));
-        QCOMPARE(folder.read("player5.bmp"), std::string("new picture"));
+        QCOMPARE(folder.read("5.bmp"), std::string("new picture"));
         QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
     }
 
@@ -115,7 +79,7 @@ private slots:
         PortraitStore store(systemFileOps(), folder.path());
         for (int player = 1; player <= PlayerCount; ++player)
             store.openWorkingCopy(player);
-        store.discardAll();
+        QVERIFY(store.discard().empty());
         for (int player = 1; player <= PlayerCount; ++player)
             QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
         QVERIFY(folder.exists("player1.bmp"));
@@ -131,20 +95,17 @@ private slots:
             store.openWorkingCopy(player);
         fs::remove(folder / "4.bmp");
         fs::create_directories(folder / "4.bmp" / "inside");
-        try {
-            store.discardAll();
-            QFAIL("no error");
-        } catch (const FileError &e) {
-            const QString message = e.what();
-            QVERIFY2(message.contains("4.bmp: could not be deleted"), e.what());
-            QCOMPARE(message.count("could not be deleted"), 1);
-        }
+        const std::vector<FileError> failures = store.discard();
+        QCOMPARE(failures.size(), std::size_t(1));
+        QCOMPARE(failures[0].file, folder / "4.bmp");
+        QCOMPARE(failures[0].action, FileAction::Delete);
+        QCOMPARE(failures[0].systemError, EISDIR);
         for (int player : {1, 2, 3, 5, 6, 7, 8})
             QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
     }
 
-    // Game files must survive a power cut; working copies are made anew at every start.
-    void onlyGameFilesAreForcedToTheDisk()
+    // Working copies are made anew at every start: they need not survive a power cut.
+    void workingCopiesAreNotForcedToTheDisk()
     {
         GameFolder folder;
         folder.populate();
@@ -154,37 +115,6 @@ private slots:
         store.storeWorkingCopy(2, makeBitmap(4, 4, 1, 1, 1));
         QCOMPARE(ops.created,
                  (std::vector<Durability>{Durability::Volatile, Durability::Volatile}));
-        ops.reset();
-        store.commit(2);
-        RosterFile::write(ops, folder / "players.dat", GameFolder::sampleRoster());
-        QCOMPARE(ops.created, (std::vector<Durability>{Durability::Durable, Durability::Durable}));
-    }
-
-    // Any step of a commit failing leaves both files whole, and no temporary file.
-    void commitFailureLeavesBothFilesWhole()
-    {
-        GameFolder folder;
-        folder.populate();
-        PortraitStore plain(systemFileOps(), folder.path());
-        plain.openWorkingCopy(6);
-        plain.storeWorkingCopy(6, makeBitmap(80, 80, 9, 9, 9));
-        const auto before = folder.snapshot();
-
-        FaultyFileOps ops;
-        PortraitStore store(ops, folder.path());
-        store.commit(6);
-        const int steps = ops.count();
-        const auto after = folder.snapshot();
-        QVERIFY(after != before);
-
-        for (int failing = 1; failing <= steps; ++failing) {
-            // Start from the old state again each time.
-            for (const auto &[name, bytes] : before)
-                folder.write(name, bytes);
-            ops.reset(failing);
-            QVERIFY_THROWS_EXCEPTION(FileError, store.commit(6));
-            QVERIFY2(folder.snapshot() == before, ops.log.back().c_str());
-        }
     }
 };
 

@@ -8,6 +8,10 @@
 
 #include <QtTest>
 
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
 namespace {
 
 std::string lines(std::initializer_list<std::string> items, const std::string &end = "\r\n")
@@ -42,6 +46,44 @@ std::string withLine(int number, const std::string &replacement)
     const std::size_t end = text.find('\n', start);
     return text.replace(start, end - start, replacement);
 }
+
+// Real files, read in pieces of at most piece bytes (0: as large as asked).
+class PieceFileOps : public FileOps
+{
+public:
+    explicit PieceFileOps(std::size_t piece) : piece_(piece) {}
+    std::unique_ptr<InputFile> openRead(const fs::path &file) override
+    {
+        return std::make_unique<Pieces>(systemFileOps().openRead(file), piece_);
+    }
+    std::unique_ptr<OutputFile> createNew(const fs::path &file, Durability durability) override
+    {
+        return systemFileOps().createNew(file, durability);
+    }
+    void rename(const fs::path &from, const fs::path &to) override
+    {
+        systemFileOps().rename(from, to);
+    }
+    bool remove(const fs::path &file) override { return systemFileOps().remove(file); }
+    FileStatus status(const fs::path &file) override { return systemFileOps().status(file); }
+    void syncFolder(const fs::path &folder) override { systemFileOps().syncFolder(folder); }
+
+private:
+    struct Pieces : InputFile
+    {
+        Pieces(std::unique_ptr<InputFile> real, std::size_t piece)
+            : real_(std::move(real)), piece_(piece)
+        {}
+        std::size_t read(char *buffer, std::size_t size) override
+        {
+            return real_->read(buffer, piece_ ? std::min(size, piece_) : size);
+        }
+        std::uint64_t size() const override { return real_->size(); }
+        std::unique_ptr<InputFile> real_;
+        std::size_t piece_;
+    };
+    std::size_t piece_;
+};
 
 std::string firstLines(int count)
 {
@@ -140,39 +182,46 @@ private slots:
         QFETCH(QByteArray, content);
         GameFolder folder;
         folder.write("players.dat", content.toStdString());
-        PlayerRoster roster;
-        RosterFile::read(systemFileOps(), folder / "players.dat", roster);
-        QVERIFY(roster == GameFolder::sampleRoster());
+        // Whole, and in pieces so small that every line end falls across two reads.
+        for (std::size_t piece : {std::size_t(0), std::size_t(1), std::size_t(7)}) {
+            PieceFileOps ops(piece);
+            PlayerRoster roster;
+            RosterFile::read(ops, folder / "players.dat", roster);
+            QVERIFY2(roster == GameFolder::sampleRoster(), qPrintable(QString::number(piece)));
+        }
     }
 
     void refusesMalformedFiles_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: no file at all
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << QByteArray()
-                                 << "players.dat: could not be opened: No such file or directory";
-        QTest::newRow("47 lines")
-            << QByteArray::fromStdString(firstLines(47))
-            << "players.dat, line 48: missing (the file ends after line 47; it needs 48 lines)";
-        QTest::newRow("empty file")
-            << QByteArray("")
-            << "players.dat, line 1: missing (the file ends after line 0; it needs 48 lines)";
-        const QString expected = "players.dat, line %1: expected a whole number from -32768 to "
-                                 "32767, found \"%2\"";
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<int>("systemError");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QByteArray>("found");
+        const int system = int(FileError::Problem::System);
+        const int missing = int(FileError::Problem::MissingLine);
+        const int number = int(FileError::Problem::BadNumber);
+        QTest::newRow("missing") << QByteArray() << system << ENOENT << 0 << QByteArray();
+        QTest::newRow("47 lines") << QByteArray::fromStdString(firstLines(47)) << missing << 0 << 48
+                                  << QByteArray();
+        QTest::newRow("empty file") << QByteArray("") << missing << 0 << 1 << QByteArray();
         const std::vector<std::pair<int, std::string>> bad = {
             {3, ""},        {4, "abc"}, {5, "3x"},   {9, "40000"}, {10, "-"},
             {11, "-32769"}, {45, "+1"}, {46, "1 2"}, {47, "0x10"},
         };
         for (const auto &[line, text] : bad) {
             QTest::addRow("line %d \"%s\"", line, text.c_str())
-                << QByteArray::fromStdString(withLine(line, text))
-                << expected.arg(line).arg(QString::fromStdString(text));
+                << QByteArray::fromStdString(withLine(line, text)) << number << 0 << line
+                << QByteArray::fromStdString(text);
         }
     }
     void refusesMalformedFiles()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QString, message);
+        QFETCH(int, problem);
+        QFETCH(int, systemError);
+        QFETCH(int, line);
+        QFETCH(QByteArray, found);
         GameFolder folder;
         if (!content.isNull())
             folder.write("players.dat", content.toStdString());
@@ -182,8 +231,11 @@ private slots:
             RosterFile::read(systemFileOps(), folder / "players.dat", roster);
             QFAIL("no error");
         } catch (const FileError &e) {
-            QCOMPARE(QString::fromStdString(e.what()),
-                     QString::fromStdString((folder / "").string()) + message);
+            QCOMPARE(e.file, folder / "players.dat");
+            QCOMPARE(int(e.problem), problem);
+            QCOMPARE(e.systemError, systemError);
+            QCOMPARE(e.line, line);
+            QCOMPARE(e.found, found.toStdString());
         }
         QVERIFY(folder.snapshot() == before);
     }
@@ -201,28 +253,39 @@ private slots:
                 QCOMPARE(roster[slot + 1], PlayerRecord{}); // the next one is not read yet
         });
         QCOMPARE(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-
-        order.clear();
-        const std::string before = folder.read("players.dat");
-        RosterFile::write(systemFileOps(), folder / "players.dat", roster, [&](int slot) {
-            order.push_back(slot);
-            QCOMPARE(folder.read("players.dat"), before); // invisible until complete
-        });
-        QCOMPARE(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     }
 
+    // A line end inside a text would shift every line after it: refused, in every text.
+    void refusesATextWithALineBreak_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QByteArray>("text");
+        using Field = FileError::Field;
+        QTest::newRow("name, LF") << int(Field::Name) << QByteArray("two\nlines");
+        QTest::newRow("description, CR") << int(Field::Description) << QByteArray("two\rlines");
+        QTest::newRow("power name, CR LF") << int(Field::PowerName) << QByteArray("a\r\nb");
+        QTest::newRow("power name, LF at the end") << int(Field::PowerName) << QByteArray("a\n");
+    }
     void refusesATextWithALineBreak()
     {
+        QFETCH(int, field);
+        QFETCH(QByteArray, text);
         GameFolder folder;
         folder.populate();
         const auto before = folder.snapshot();
         PlayerRoster roster = GameFolder::sampleRoster();
-        roster[2].description = "two\nlines";
+        PlayerRecord &player = roster[2];
+        (field == int(FileError::Field::Name)          ? player.name
+         : field == int(FileError::Field::Description) ? player.description
+                                                       : player.powerName) = text.toStdString();
         try {
             RosterFile::write(systemFileOps(), folder / "players.dat", roster);
             QFAIL("no error");
         } catch (const FileError &e) {
-            QVERIFY(std::string(e.what()).find("player 3, description") != std::string::npos);
+            QCOMPARE(int(e.problem), int(FileError::Problem::LineBreak));
+            QCOMPARE(e.player, 3);
+            QCOMPARE(int(e.field), field);
+            QCOMPARE(e.file, fs::path("players.dat"));
         }
         QVERIFY(folder.snapshot() == before);
     }
@@ -239,7 +302,7 @@ private slots:
         FaultyFileOps ops;
         RosterFile::write(ops, folder / "players.dat", GameFolder::sampleRoster());
         const int steps = ops.count();
-        QVERIFY(steps >= 10); // create, eight writes, finish, rename
+        QVERIFY(steps >= 5); // create, write, adopt, finish, rename
 
         for (int failing = 1; failing <= steps; ++failing) {
             ops.reset(failing);

@@ -6,6 +6,7 @@ varnoth=$(realpath "$1")
 demo=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xsession.sh"
+. "$here/places.sh"
 scratch=$(mktemp -d)
 trap 'xs_cleanup; rm -rf "$scratch"' EXIT
 
@@ -34,14 +35,6 @@ no_working_copies() {
   for n in 1 2 3 4 5 6 7 8; do [ ! -e "$game/$n.bmp" ] || return 1; done
 }
 
-# Places in the main window's client area.
-player_button() { echo $((8 + 48 * ($1 - 1) + 16)) 24; }
-name_box="72 69"
-weakness_button="72 176"
-save_button="72 260"
-change_button="520 168"
-option() { echo 173 $((48 + 56 + 24 * $1 + 8)); }
-load_button="380 32"
 
 xs_start || exit 1
 start=$SECONDS

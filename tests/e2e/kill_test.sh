@@ -9,6 +9,7 @@ demo=$(realpath "$2")
 trials=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xsession.sh"
+. "$here/places.sh"
 sets=$(mktemp -d)
 trap 'xs_cleanup; rm -rf "$sets" "${game:-}"' EXIT
 
@@ -28,7 +29,6 @@ for n in 1 2 3 4 5 6 7 8; do
 done
 
 xs_start || exit 1
-save_button="72 260"
 
 # One file is whole if it is exactly the old or exactly the new one.
 judge() {

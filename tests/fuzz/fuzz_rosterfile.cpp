@@ -4,10 +4,10 @@
 #include "roster/FileError.h"
 #include "roster/RosterFile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -24,13 +24,13 @@ public:
     {
         const auto it = files.find(file.string());
         if (it == files.end())
-            throw FileError::withReason(file, "could not be opened", "No such file or directory");
+            throw FileError::system(file, FileAction::Open, ENOENT);
         return std::make_unique<Input>(it->second);
     }
     std::unique_ptr<OutputFile> createNew(const fs::path &file, Durability) override
     {
         if (files.count(file.string()))
-            throw FileError::withReason(file, "could not be created", "File exists");
+            throw FileError::system(file, FileAction::Create, EEXIST);
         return std::make_unique<Output>(files[file.string()]);
     }
     void rename(const fs::path &from, const fs::path &to) override
@@ -39,6 +39,14 @@ public:
         files.erase(from.string());
     }
     bool remove(const fs::path &file) override { return files.erase(file.string()) > 0; }
+    FileStatus status(const fs::path &file) override
+    {
+        FileStatus status;
+        status.exists = files.count(file.string()) > 0;
+        status.place = file;
+        return status;
+    }
+    void syncFolder(const fs::path &) override {}
 
 private:
     struct Input : InputFile
@@ -52,6 +60,7 @@ private:
             at_ += n;
             return n;
         }
+        std::uint64_t size() const override { return bytes_.size(); }
         const std::string &bytes_;
         std::size_t at_ = 0;
     };
@@ -59,6 +68,7 @@ private:
     {
         explicit Output(std::string &bytes) : bytes_(bytes) {}
         void write(std::string_view bytes) override { bytes_.append(bytes); }
+        void adopt(const std::optional<FileMetadata> &) override {}
         void finish() override {}
         std::string &bytes_;
     };
@@ -82,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         RosterFile::read(ops, "players.dat", roster);
     } catch (const FileError &e) {
-        static const std::regex lineMessage("players\\.dat, line ([1-9]|[1-3][0-9]|4[0-8]): .*",
-                                            std::regex::extended);
-        require(std::regex_match(e.what(), lineMessage), "a refusal that names no line");
+        require(e.file == "players.dat", "a refusal that names another file");
+        require(e.problem == FileError::Problem::MissingLine ||
+                    e.problem == FileError::Problem::BadNumber,
+                "a refusal of another kind");
+        require(e.line >= 1 && e.line <= 48, "a refusal that names no line");
         return 0;
     }
     RosterFile::write(ops, "players.dat", roster);

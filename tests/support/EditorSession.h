@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Controls.h"
 #include "support/GameFolder.h"
 #include "support/Ui.h"
 
@@ -12,7 +13,7 @@
 #include <optional>
 
 // A game folder with the editor started in it, as a user has it after start-up; message
-// boxes are recorded instead of shown.
+// boxes are answered and recorded.
 class EditorSession
 {
 public:
@@ -31,6 +32,8 @@ public:
         form->show();
         return QTest::qWaitForWindowActive(form.get());
     }
+
+    MainControls controls() const { return MainControls(*form); }
 
     GameFolder folder;
     MessageRecorder messages;

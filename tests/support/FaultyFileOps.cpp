@@ -1,5 +1,7 @@
 #include "FaultyFileOps.h"
 
+#include <cerrno>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -12,12 +14,17 @@ public:
     {}
     void write(std::string_view bytes) override
     {
-        ops_.step("write", file_);
+        ops_.step("write", FileAction::Write, file_);
         real_->write(bytes);
+    }
+    void adopt(const std::optional<FileMetadata> &metadata) override
+    {
+        ops_.step("adopt", FileAction::Write, file_);
+        real_->adopt(metadata);
     }
     void finish() override
     {
-        ops_.step("finish", file_);
+        ops_.step("finish", FileAction::Flush, file_);
         real_->finish();
     }
 
@@ -35,9 +42,10 @@ public:
     {}
     std::size_t read(char *buffer, std::size_t size) override
     {
-        ops_.step("read", file_);
+        ops_.step("read", FileAction::Read, file_);
         return real_->read(buffer, size);
     }
+    std::uint64_t size() const override { return real_->size(); }
 
 private:
     FaultyFileOps &ops_;
@@ -47,34 +55,49 @@ private:
 
 } // namespace
 
-void FaultyFileOps::step(const std::string &what, const fs::path &file)
+void FaultyFileOps::step(const std::string &what, FileAction action, const fs::path &file)
 {
     log.push_back(what + " " + file.filename().string());
     if (count() == failAt || (failIf && failIf(log.back())))
-        throw FileError::withReason(file, what + " failed", "injected failure");
+        throw FileError::system(file, action, EIO);
 }
 
 std::unique_ptr<InputFile> FaultyFileOps::openRead(const fs::path &file)
 {
-    step("open", file);
+    step("open", FileAction::Open, file);
     return std::make_unique<FaultyInput>(*this, file, systemFileOps().openRead(file));
 }
 
 std::unique_ptr<OutputFile> FaultyFileOps::createNew(const fs::path &file, Durability durability)
 {
-    step("create", file);
+    step("create", FileAction::Create, file);
     created.push_back(durability);
     return std::make_unique<FaultyOutput>(*this, file, systemFileOps().createNew(file, durability));
 }
 
 void FaultyFileOps::rename(const fs::path &from, const fs::path &to)
 {
-    step("rename", to);
+    step("rename", FileAction::Replace, to);
     systemFileOps().rename(from, to);
 }
 
 bool FaultyFileOps::remove(const fs::path &file)
 {
-    step("remove", file);
+    step("remove", FileAction::Delete, file);
     return systemFileOps().remove(file);
+}
+
+FileStatus FaultyFileOps::status(const fs::path &file)
+{
+    step("status", FileAction::Open, file);
+    FileStatus status = systemFileOps().status(file);
+    if (readOnly.count(file.filename().string()))
+        status.writable = false;
+    return status;
+}
+
+void FaultyFileOps::syncFolder(const fs::path &folder)
+{
+    step("sync", FileAction::Flush, folder.empty() ? fs::path(".") : folder);
+    systemFileOps().syncFolder(folder);
 }

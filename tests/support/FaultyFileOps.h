@@ -4,20 +4,23 @@
 #include "roster/FileOps.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 // Real file operations, one of which can be made to fail: the failAt-th operation
-// (counting from 1) throws instead of running. Every open, create, write, finish,
-// rename and remove counts as one operation.
+// (counting from 1) throws instead of running. Every open, read, create, write, adopt,
+// finish, rename, remove, status and folder sync counts as one operation.
 class FaultyFileOps : public FileOps
 {
 public:
     int failAt = 0; // 0: nothing fails
     // Also fails every operation whose log entry ("rename 3.bmp", ...) this accepts.
     std::function<bool(const std::string &)> failIf;
-    std::vector<std::string> log;    // "write players.dat.tmp", ... in the order they ran
+    std::vector<std::string> log;    // "write players.dat", ... in the order they ran
     std::vector<Durability> created; // how each file created since the last reset must last
+    // Files (by name) this user may not change, as a read-only file is for a user not root.
+    std::set<std::string> readOnly;
 
     int count() const { return static_cast<int>(log.size()); }
     void reset(int failingStep = 0)
@@ -33,7 +36,10 @@ public:
                                           Durability durability) override;
     void rename(const std::filesystem::path &from, const std::filesystem::path &to) override;
     bool remove(const std::filesystem::path &file) override;
+    FileStatus status(const std::filesystem::path &file) override;
+    void syncFolder(const std::filesystem::path &folder) override;
 
-    // Counts one operation and throws if it is the one that must fail.
-    void step(const std::string &what, const std::filesystem::path &file);
+    // Counts one operation and throws if it is the one that must fail: an input/output
+    // error, as a failing disk gives.
+    void step(const std::string &what, FileAction action, const std::filesystem::path &file);
 };

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "host/MessageBox.h"
-
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QString>
+#include <QTimer>
 
 #include <filesystem>
 #include <vector>
 
-// Records every message box instead of showing it, while it lives.
+// Answers every message box while it lives, as a user clicking OK, and records it. The
+// boxes are the real ones: it watches for the modal box from the event loop the box runs.
 class MessageRecorder
 {
 public:
@@ -19,19 +22,25 @@ public:
     };
 
     MessageRecorder()
-        : previous_(
-              host::setMessageHandler([this](QWidget *, const QString &title, const QString &text) {
-                  messages.push_back({title, text});
-              }))
-    {}
-    ~MessageRecorder() { host::setMessageHandler(previous_); }
+    {
+        watch_.setInterval(1);
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            messages.push_back({box->windowTitle(), box->text()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        watch_.start();
+    }
     MessageRecorder(const MessageRecorder &) = delete;
     MessageRecorder &operator=(const MessageRecorder &) = delete;
 
     std::vector<Message> messages;
 
 private:
-    host::MessageHandler previous_;
+    QTimer watch_;
 };
 
 // Makes folder the working directory while it lives, as the game folder is for the editor.

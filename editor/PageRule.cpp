@@ -1,0 +1,37 @@
+#include "editor/PageRule.h"
+
+#include "roster/CodeTables.h"
+
+namespace {
+
+// Only a real category other than "None" can be blocked for the other attribute; other
+// codes (-1, "None", or anything a file may hold) block nothing.
+bool blocksAnOption(int code)
+{
+    return code >= 0 && code < NoCategory;
+}
+
+} // namespace
+
+PageView pageView(PageCode page, const PlayerRecord &player)
+{
+    PageView view;
+    view.enabled.fill(true);
+    if (page == PowerPage) {
+        view.powerExtras = true;
+        for (int i = 0; i < PowerKindCount; ++i)
+            view.captions[static_cast<std::size_t>(i)] = powerKindCaption(i);
+        if (player.power >= 0 && player.power < PowerKindCount)
+            view.selected = player.power;
+        return view;
+    }
+    for (int i = 0; i < UnitCategoryCount; ++i)
+        view.captions[static_cast<std::size_t>(i)] = unitCategoryCaption(i);
+    const int own = page == StrengthPage ? player.strength : player.weakness;
+    const int other = page == StrengthPage ? player.weakness : player.strength;
+    if (blocksAnOption(other))
+        view.enabled[static_cast<std::size_t>(other)] = false;
+    if (own >= 0 && own < UnitCategoryCount)
+        view.selected = own;
+    return view;
+}

@@ -1,0 +1,168 @@
+#include "host/FailureText.h"
+
+#include "host/CodePage.h"
+#include "host/Picture.h"
+#include "roster/FileError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <new>
+#include <system_error>
+
+namespace host {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Failure", text);
+}
+
+QString nameOf(const std::filesystem::path &file)
+{
+    return QFile::decodeName(file.filename().c_str());
+}
+
+QString systemText(int error)
+{
+    if (error == 0)
+        return tr("unknown error");
+    return QString::fromLocal8Bit(std::generic_category().message(error));
+}
+
+QString actionText(FileAction action)
+{
+    switch (action) {
+    case FileAction::Open:
+        return tr("%1: could not be opened: %2");
+    case FileAction::Read:
+        return tr("%1: could not be read: %2");
+    case FileAction::Create:
+        return tr("%1: could not be created: %2");
+    case FileAction::Write:
+        return tr("%1: could not be written: %2");
+    case FileAction::Flush:
+        return tr("%1: could not be forced to the disk: %2");
+    case FileAction::Close:
+        return tr("%1: could not be closed: %2");
+    case FileAction::Replace:
+        return tr("%1: could not be replaced: %2");
+    case FileAction::Delete:
+        return tr("%1: could not be deleted: %2");
+    }
+    return tr("%1: failed: %2");
+}
+
+QString kindText(FileError::Kind kind)
+{
+    switch (kind) {
+    case FileError::Kind::Folder:
+        return tr("%1: is a folder, not a file");
+    case FileError::Kind::Pipe:
+        return tr("%1: is a named pipe, not a file");
+    case FileError::Kind::Device:
+        return tr("%1: is a device, not a file");
+    case FileError::Kind::Socket:
+        return tr("%1: is a socket, not a file");
+    case FileError::Kind::Other:
+        break;
+    }
+    return tr("%1: is not a regular file");
+}
+
+QString fieldText(FileError::Field field)
+{
+    switch (field) {
+    case FileError::Field::Name:
+        return tr("name");
+    case FileError::Field::Description:
+        return tr("description");
+    case FileError::Field::PowerName:
+        return tr("power name");
+    }
+    return {};
+}
+
+QString quoted(const std::string &bytes)
+{
+    QString text = fromFileText(bytes.substr(0, QuoteLimit + 1));
+    if (text.size() > QuoteLimit)
+        text = text.left(QuoteLimit) + QChar(0x2026); // …
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+QString failureText(const FileError &e)
+{
+    const QString file = nameOf(e.file);
+    switch (e.problem) {
+    case FileError::Problem::System:
+        return actionText(e.action).arg(file, systemText(e.systemError));
+    case FileError::Problem::MissingLine:
+        return tr("%1, line %2: missing (the file ends after line %3; it needs 48 lines)")
+            .arg(file)
+            .arg(e.line)
+            .arg(e.line - 1);
+    case FileError::Problem::BadNumber:
+        return tr("%1, line %2: expected a whole number from -32768 to 32767, found %3")
+            .arg(file)
+            .arg(e.line)
+            .arg(quoted(e.found));
+    case FileError::Problem::LineBreak:
+        return tr("%1: the %2 of player %3 holds a line break, which the file cannot store")
+            .arg(file, fieldText(e.field))
+            .arg(e.player);
+    case FileError::Problem::NotAFile:
+        return kindText(e.kind).arg(file);
+    case FileError::Problem::TooLarge:
+        return tr("%1: is far too large to be a game file (over 16 MiB)").arg(file);
+    case FileError::Problem::ReadOnly:
+        return tr("%1: is read-only for you, so it cannot be replaced").arg(file);
+    case FileError::Problem::Damaged:
+        return tr("%1: is damaged: it is not as Varnoth wrote it").arg(file);
+    }
+    return file;
+}
+
+QString failureText(const PictureError &e)
+{
+    const QString file = QFileInfo(e.file).fileName();
+    using Reason = PictureError::Reason;
+    switch (e.reason) {
+    case Reason::CannotOpen:
+        return tr("%1: could not be opened: %2").arg(file, e.detail);
+    case Reason::NotAFile:
+        return kindText(e.kind).arg(file);
+    case Reason::NotAPicture:
+        return tr("%1: not a picture that can be read").arg(file);
+    case Reason::Incomplete:
+        return tr("%1: the bitmap is incomplete (the file ends too early)").arg(file);
+    case Reason::Undecodable:
+        return tr("%1: %2").arg(file, e.detail);
+    case Reason::CannotEncode:
+        return tr("The picture could not be made into a bitmap: %1").arg(e.detail);
+    }
+    return file;
+}
+
+QString failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileError &e) {
+        return failureText(e);
+    } catch (const PictureError &e) {
+        return failureText(e);
+    } catch (const std::bad_alloc &) {
+        return tr("there was not enough memory");
+    } catch (const std::exception &e) {
+        return tr("an internal error: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return tr("an internal error of an unknown kind");
+    }
+}
+
+} // namespace host

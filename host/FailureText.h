@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class FileError;
+
+namespace host {
+
+class PictureError;
+
+// The one place where failures become the sentences the user reads, ready for
+// translation. A file is named as the user knows it; a bad line is quoted, at most about
+// 60 characters of it.
+QString failureText(const FileError &error);
+QString failureText(const PictureError &error);
+// Any failure: the two above in their words, anything else (a defect, a lack of memory)
+// in words that say what it is, never as a bare exception name.
+QString failureText(std::exception_ptr failure);
+
+// How much of a bad line a message quotes.
+inline constexpr int QuoteLimit = 60;
+
+} // namespace host
