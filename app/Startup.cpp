@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLockFile>
 
 #include <cstdlib>
 
@@ -17,6 +18,26 @@ void setUpApplication()
     host::installFontSubstitutes();
     // The dialog font also for the message boxes, which have no window of ours to take it from.
     QApplication::setFont(host::dialogFont());
+}
+
+bool lockGame(QLockFile &lock)
+{
+    // Judged by the holder alone: a lock whose editor is gone is stale at once.
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return true;
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    QString holder;
+    qint64 pid = 0;
+    QString host, application;
+    if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &application))
+        holder = texts::LockHolder().arg(pid).arg(host);
+    if (lock.error() != QLockFile::LockFailedError) {
+        host::showMessage(nullptr, texts::MainTitle(), texts::LockFailedText().arg(folder));
+        return false;
+    }
+    host::showMessage(nullptr, texts::MainTitle(), texts::AlreadyOpenText().arg(folder, holder));
+    return false;
 }
 
 std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture)

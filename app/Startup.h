@@ -6,6 +6,15 @@
 #include <memory>
 
 class Form1;
+class QLockFile;
+
+// The name of the lock that keeps a second editor off an open game.
+inline constexpr const char *GameLockName = ".varnoth.lock";
+
+// Takes the lock on the game in the working directory before any of its files is touched.
+// When another running editor holds it, says so in a message box and gives false; a lock
+// left by an editor that was killed is taken over.
+bool lockGame(QLockFile &lock);
 
 // Application-wide set-up, once, before any window: names, fonts.
 void setUpApplication();

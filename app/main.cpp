@@ -3,6 +3,8 @@
 #include "editor/Form1.h"
 #include "host/Failure.h"
 
+#include <QLockFile>
+
 #include <cstdlib>
 
 int main(int argc, char **argv)
@@ -10,6 +12,9 @@ int main(int argc, char **argv)
     host::Application app(argc, argv);
     setUpApplication();
 
+    QLockFile lock(QString::fromLatin1(GameLockName));
+    if (!lockGame(lock))
+        return EXIT_FAILURE;
     const auto main = openEditor();
     if (!main)
         return EXIT_FAILURE;

@@ -93,6 +93,25 @@ inline QString SaveUnfinishedText()
                    "game. Your changes are still here.");
 }
 
+// One editor per game.
+inline QString AlreadyOpenText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The game in %1 is already open in another Varnoth%2.\n\nClose that one "
+                   "first: two editors on one game would destroy each other's work. Nothing "
+                   "was changed.");
+}
+inline QString LockHolder()
+{
+    return QCoreApplication::translate("Varnoth", " (process %1 on %2)");
+}
+inline QString LockFailedText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Varnoth cannot open the game in %1: it cannot make its lock file there "
+                   "(.varnoth.lock). Check that the folder can be written to.");
+}
+
 // Failures.
 inline QString StartFailedText()
 {

@@ -109,6 +109,45 @@ check "the program ends with status 1 (was $xs_status)" test "$xs_status" = 1
 check "no working copy is made" no_working_copies
 check "the portraits are untouched" cmp -s "$demo/player1.bmp" "$game/player1.bmp"
 
+# 4. A second editor on an open game: refused, with nothing of the first's touched.
+two_varnoth_windows() { [ "$(xdotool search --onlyvisible --name '^Varnoth$' | wc -l)" -ge 2 ]; }
+new_game
+start_editor
+cp "$game/player6.bmp" "$game/2.bmp" # a picture loaded for player 2, as the chooser does
+before=$(cd "$game" && md5sum [1-8].bmp)
+(cd "$game" && exec "$varnoth") >"$game.second.log" 2>&1 &
+second=$!
+xs_wait_for 10 "the second editor's message" two_varnoth_windows
+box=$(xdotool search --onlyvisible --name '^Varnoth$' | grep -v "^$main\$" | tail -n 1)
+check "the second editor says the game is open" test -n "$box"
+xs_key "$box" Return
+xs_wait_exit $second 10
+check "the second editor ends with status 1 (was $xs_status)" test "$xs_status" = 1
+check "the first's working copies are untouched" test "$before" = "$(cd "$game" && md5sum [1-8].bmp)"
+xs_click "$main" $save_button
+saved=$(xs_wait_window Saved)
+check "the first still saves" test -n "$saved"
+xs_key "$saved" Return
+check "with the picture loaded before the second start" cmp -s "$game/player6.bmp" "$game/player2.bmp"
+wmctrl -c Varnoth
+xs_wait_exit $app 10
+check "the first ends normally (status $xs_status)" test "$xs_status" = 0
+check "no working copy is left" no_working_copies
+check "the lock is released" test ! -e "$game/.varnoth.lock"
+
+# 5. A lock left by a killed editor is taken over.
+new_game
+start_editor
+kill -9 $app
+wait $app 2>/dev/null
+check "a killed editor leaves its lock" test -e "$game/.varnoth.lock"
+start_editor
+check "a new editor opens the game all the same" test -n "$main"
+wmctrl -c Varnoth
+xs_wait_exit $app 10
+check "and ends normally (status $xs_status)" test "$xs_status" = 0
+check "no working copy is left" no_working_copies
+
 echo "end-to-end tests took $((SECONDS - start)) s"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Kills the real program with SIGKILL at a random instant of a save, again and again, with
-# eight 4000 by 4000 portraits, and checks after each that every game file is wholly old or
-# wholly new, and that the editor starts again.
+# eight 4000 by 4000 portraits, starts it again on what is left, and checks after each that
+# the game as a set is wholly old or wholly new.
 #   kill_test.sh VARNOTH DEMO TRIALS
 set -uo pipefail
 varnoth=$(realpath "$1")
@@ -76,11 +76,8 @@ for trial in $(seq "$trials"); do
   sleep "$(awk -v r=$RANDOM -v ms=$save_ms 'BEGIN { printf "%.3f", r / 32767 * ms / 1000 }')"
   kill -9 $app
   wait $app 2>/dev/null
-  verdict=$(judge)
-  outcomes[$verdict]=$((${outcomes[$verdict]:-0} + 1))
-  case $verdict in torn:*) broken=$((broken + 1)); echo "trial $trial: $verdict" >&2 ;; esac
 
-  # A fresh start on what is left, and a clean close.
+  # A fresh start on what is left (it finishes a save the kill cut short), and a clean close.
   (cd "$game" && exec "$varnoth") >/dev/null 2>&1 &
   app=$!
   if ! main=$(xs_wait_window Varnoth 30); then
@@ -88,9 +85,12 @@ for trial in $(seq "$trials"); do
   fi
   wmctrl -c Varnoth
   xs_wait_exit $app 30
-  if [ "$xs_status" != 0 ] || ls -A "$game" | grep -q -E '^([1-8]\.bmp|\..*\.tmp)$'; then
+  if [ "$xs_status" != 0 ] || ls -A "$game" | grep -q -E '^([1-8]\.bmp|\..*)$'; then
     broken=$((broken + 1)); echo "trial $trial: the fresh start did not end cleanly" >&2
   fi
+  verdict=$(judge)
+  outcomes[$verdict]=$((${outcomes[$verdict]:-0} + 1))
+  case $verdict in torn:* | mixed) broken=$((broken + 1)); echo "trial $trial: $verdict" >&2 ;; esac
   rm -rf "$game"
 done
 

@@ -1,0 +1,318 @@
+// The game's file steps as one unit, with no application object: open with recovery, the
+// save as one transaction, modes, owners and links, discard.
+#include "support/FaultyFileOps.h"
+#include "support/GameFolder.h"
+
+#include "roster/GameFiles.h"
+#include "roster/RosterFile.h"
+#include "roster/SaveJournal.h"
+
+#include <QtTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> gameFiles = {"players.dat", "player1.bmp", "player2.bmp",
+                                            "player3.bmp", "player4.bmp", "player5.bmp",
+                                            "player6.bmp", "player7.bmp", "player8.bmp"};
+
+// The roster with one change, and one new picture in the working copies: what a save of
+// an edit writes.
+PlayerRoster edited()
+{
+    PlayerRoster roster = GameFolder::sampleRoster();
+    roster[4].power = 2;
+    roster[0].name = "Edited";
+    return roster;
+}
+const std::string newPicture = makeBitmap(80, 80, 5, 5, 5);
+
+std::map<std::string, std::string> gameOf(const GameFolder &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string &name : gameFiles)
+        files[name] = folder.read(name);
+    return files;
+}
+
+bool hasHiddenFiles(const GameFolder &folder)
+{
+    for (const auto &[name, bytes] : folder.snapshot()) {
+        if (name.starts_with("."))
+            return true;
+    }
+    return false;
+}
+
+struct stat statOf(const fs::path &file)
+{
+    struct stat st{};
+    ::stat(file.c_str(), &st);
+    return st;
+}
+
+} // namespace
+
+class GameFilesTest : public QObject
+{
+    Q_OBJECT
+
+    // The game as a successful save of the edit leaves it.
+    std::map<std::string, std::string> saved;
+    int steps = 0;
+
+private slots:
+    void initTestCase()
+    {
+        GameFolder folder;
+        folder.populate();
+        FaultyFileOps ops;
+        GameFiles files(ops, folder.path());
+        files.open();
+        folder.write("6.bmp", newPicture);
+        ops.reset();
+        const SaveReport report = files.save(edited());
+        QVERIFY(report.keptPortraits.empty());
+        steps = ops.count();
+        saved = gameOf(folder);
+        QCOMPARE(saved.at("player6.bmp"), newPicture);
+        QVERIFY(!hasHiddenFiles(folder));
+        // Game files survive a power cut; so does the journal that commits them.
+        for (Durability d : ops.created)
+            QCOMPARE(d, Durability::Durable);
+        QCOMPARE(ops.created.size(), std::size_t(9 + 1));
+    }
+
+    // Every step of a save failing in turn. Before the commit point: every game file old,
+    // no temporary left, and a retry saves. After it: the next start finishes the save.
+    void eachStepFailingLeavesTheGameOldOrFinishesItNew()
+    {
+        FaultyFileOps ops;
+        int before = 0, after = 0;
+        for (int failing = 1; failing <= steps; ++failing) {
+            GameFolder folder;
+            folder.populate();
+            const auto old = gameOf(folder);
+            GameFiles files(ops, folder.path());
+            ops.reset();
+            files.open();
+            folder.write("6.bmp", newPicture);
+            ops.reset(failing);
+            try {
+                files.save(edited());
+                QVERIFY2(failing == steps, "a failure went unnoticed");
+                continue; // only forcing the journal's removal to the disk may fail quietly
+            } catch (const FileError &) {
+                const std::string what = std::to_string(failing) + ": " + ops.log[failing - 1];
+                ++before;
+                QVERIFY2(gameOf(folder) == old, what.c_str());
+                QVERIFY2(!hasHiddenFiles(folder), what.c_str());
+                ops.reset();
+                files.save(edited());
+                QVERIFY2(gameOf(folder) == saved, what.c_str());
+            } catch (const UnfinishedSave &) {
+                const std::string what = std::to_string(failing) + ": " + ops.log[failing - 1];
+                ++after;
+                QVERIFY2(folder.exists(".varnoth-save.journal"), what.c_str());
+                GameFiles next(systemFileOps(), folder.path());
+                next.open();
+                QVERIFY2(gameOf(folder) == saved, what.c_str());
+                QVERIFY2(!hasHiddenFiles(folder), what.c_str());
+            }
+        }
+        QVERIFY(before > 9 * 4);
+        QVERIFY(after >= 9);
+    }
+
+    // A start-up finds a journal with the renames of players.dat and three portraits done,
+    // the rest not: it finishes them before it reads anything.
+    void startUpFinishesAnInterruptedSave()
+    {
+        GameFolder folder;
+        folder.populate();
+        std::vector<SaveJournal::Entry> entries;
+        std::vector<std::unique_ptr<Replacement>> staged;
+        for (std::size_t i = 0; i < gameFiles.size(); ++i) {
+            auto out = std::make_unique<Replacement>(systemFileOps(), folder / gameFiles[i],
+                                                     Durability::Durable);
+            out->write(saved.at(gameFiles[i]));
+            out->finish();
+            entries.push_back({out->temporary(), out->target()});
+            staged.push_back(std::move(out));
+        }
+        SaveJournal::write(systemFileOps(), folder.path(), entries);
+        for (auto &out : staged)
+            out->release();
+        for (std::size_t i = 0; i < 4; ++i)
+            fs::rename(entries[i].temporary, entries[i].target);
+        folder.write(".player2.bmp.varnoth-00000000abcd.tmp", "a loose temporary");
+
+        GameFiles files(systemFileOps(), folder.path());
+        const PlayerRoster roster = files.open();
+        QVERIFY(roster == edited());
+        QVERIFY(gameOf(folder) == saved);
+        QVERIFY(!hasHiddenFiles(folder));
+        QCOMPARE(folder.read("6.bmp"), newPicture); // the working copies are the new ones
+    }
+
+    void aJournalCanNameNothingButItsOwnTemporaries_data()
+    {
+        QTest::addColumn<QByteArray>("journal");
+        const std::string header = "varnoth save journal 1\n";
+        const auto path = [](const std::string &p) {
+            return std::to_string(p.size()) + ":" + p + "\n";
+        };
+        QTest::newRow("cut short") << QByteArray::fromStdString(
+            header + path(".players.dat.varnoth-0123456789ab.tmp"));
+        QTest::newRow("another file as the temporary")
+            << QByteArray::fromStdString(header + path("player1.bmp") + path("players.dat") +
+                                         "end\n");
+        QTest::newRow("a temporary of another target")
+            << QByteArray::fromStdString(header + path(".player1.bmp.varnoth-0123456789ab.tmp") +
+                                         path("players.dat") + "end\n");
+        QTest::newRow("a wrong length")
+            << QByteArray::fromStdString(header + "99:players.dat\nend\n");
+        QTest::newRow("not a journal") << QByteArray("hello\n");
+    }
+    void aJournalCanNameNothingButItsOwnTemporaries()
+    {
+        QFETCH(QByteArray, journal);
+        GameFolder folder;
+        folder.populate();
+        folder.write(".player1.bmp.varnoth-0123456789ab.tmp", "not a portrait");
+        folder.write(".varnoth-save.journal", journal.toStdString());
+        const auto before = folder.snapshot();
+        GameFiles files(systemFileOps(), folder.path());
+        try {
+            files.open();
+            QFAIL("opened");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.problem), int(FileError::Problem::Damaged));
+            QCOMPARE(e.file, folder / ".varnoth-save.journal");
+        }
+        QVERIFY(folder.snapshot() == before);
+    }
+
+    void theRoundTripOfAJournal()
+    {
+        const std::vector<SaveJournal::Entry> entries = {
+            {"/a b/.players.dat.varnoth-0123456789ab.tmp", "/a b/players.dat"},
+            {"x\ny/.p:1.bmp.varnoth-ffffffffffff.tmp", "x\ny/p:1.bmp"},
+        };
+        QVERIFY(SaveJournal::decode(SaveJournal::encode(entries), "j") == entries);
+    }
+
+    // A working copy deleted behind the editor's back does not block the save.
+    void aMissingWorkingCopyKeepsThatPortrait()
+    {
+        GameFolder folder;
+        folder.populate();
+        const auto old = gameOf(folder);
+        GameFiles files(systemFileOps(), folder.path());
+        files.open();
+        folder.write("6.bmp", newPicture);
+        fs::remove(folder / "5.bmp");
+        const SaveReport report = files.save(edited());
+        QCOMPARE(report.keptPortraits, std::vector<int>{5});
+        QVERIFY(report.notRemade.empty());
+        QCOMPARE(folder.read("player5.bmp"), old.at("player5.bmp"));
+        QCOMPARE(folder.read("5.bmp"), old.at("player5.bmp")); // made again
+        QCOMPARE(folder.read("player6.bmp"), newPicture);
+        QCOMPARE(folder.read("players.dat"), saved.at("players.dat"));
+        QVERIFY(files.save(edited()).keptPortraits.empty()); // and the next save is whole
+    }
+
+    // A file this user may not change is refused before anything is written.
+    void aReadOnlyGameFileIsRefusedFirst()
+    {
+        GameFolder folder;
+        folder.populate();
+        FaultyFileOps ops;
+        ops.readOnly = {"player7.bmp"};
+        GameFiles files(ops, folder.path());
+        files.open();
+        folder.write("6.bmp", newPicture);
+        const auto before = folder.snapshot();
+        ops.reset();
+        try {
+            files.save(edited());
+            QFAIL("saved");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.problem), int(FileError::Problem::ReadOnly));
+            QCOMPARE(e.file, folder / "player7.bmp");
+        }
+        for (const std::string &op : ops.log)
+            QVERIFY2(op.starts_with("open") || op.starts_with("status"), op.c_str());
+        QVERIFY(folder.snapshot() == before);
+    }
+
+    // Modes, owners and groups stay; as root, a file of another user stays theirs.
+    void aSaveKeepsModesAndOwners()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        GameFolder folder;
+        folder.populate();
+        QCOMPARE(::chmod((folder / "players.dat").c_str(), 0640), 0);
+        QCOMPARE(::chown((folder / "players.dat").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        QCOMPARE(::chmod((folder / "player3.bmp").c_str(), 0600), 0);
+        GameFiles files(systemFileOps(), folder.path());
+        files.open();
+        folder.write("3.bmp", newPicture);
+        files.save(edited());
+
+        const struct stat roster = statOf(folder / "players.dat");
+        QCOMPARE(roster.st_mode & 07777, 0640u);
+        QCOMPARE(roster.st_uid, nobody->pw_uid);
+        QCOMPARE(roster.st_gid, nobody->pw_gid);
+        const struct stat portrait = statOf(folder / "player3.bmp");
+        QCOMPARE(portrait.st_mode & 07777, 0600u);
+        QCOMPARE(folder.read("player3.bmp"), newPicture);
+    }
+
+    // A game file that is a link into another folder stays a link; its target is replaced.
+    void linksStayLinks()
+    {
+        GameFolder folder;
+        folder.populate();
+        GameFolder elsewhere;
+        fs::rename(folder / "players.dat", elsewhere / "roster.dat");
+        fs::create_symlink(elsewhere / "roster.dat", folder / "players.dat");
+        fs::rename(folder / "player6.bmp", elsewhere / "six.bmp");
+        fs::create_symlink(elsewhere / "six.bmp", folder / "player6.bmp");
+        QCOMPARE(::chmod((elsewhere / "six.bmp").c_str(), 0604), 0);
+
+        GameFiles files(systemFileOps(), folder.path());
+        files.open();
+        folder.write("6.bmp", newPicture);
+        files.save(edited());
+
+        QVERIFY(fs::is_symlink(folder / "players.dat"));
+        QVERIFY(fs::is_symlink(folder / "player6.bmp"));
+        QCOMPARE(elsewhere.read("roster.dat"), saved.at("players.dat"));
+        QCOMPARE(elsewhere.read("six.bmp"), newPicture);
+        QCOMPARE(statOf(elsewhere / "six.bmp").st_mode & 07777, 0604u);
+        QCOMPARE(elsewhere.snapshot().size(), std::size_t(2)); // no temporary left there
+    }
+
+    void discardRemovesTheWorkingCopiesOnly()
+    {
+        GameFolder folder;
+        folder.populate();
+        const auto before = folder.snapshot();
+        GameFiles files(systemFileOps(), folder.path());
+        files.open();
+        QVERIFY(files.discard().empty());
+        QVERIFY(folder.snapshot() == before);
+    }
+};
+
+QTEST_APPLESS_MAIN(GameFilesTest)
+#include "tst_gamefiles.moc"
