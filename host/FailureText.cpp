@@ -118,7 +118,9 @@ QString failureText(const FileError &e)
     case FileError::Problem::NotAFile:
         return kindText(e.kind).arg(file);
     case FileError::Problem::TooLarge:
-        return tr("%1: is far too large to be a game file (over 16 MiB)").arg(file);
+        return tr("%1: is far too large for a game file (over %2 MiB)")
+            .arg(file)
+            .arg(e.limit >> 20);
     case FileError::Problem::ReadOnly:
         return tr("%1: is read-only for you, so it cannot be replaced").arg(file);
     case FileError::Problem::Damaged:

@@ -77,8 +77,16 @@ QImage loadPicture(const QString &path)
     // Without blocking, and then only a regular file: a pipe would wait for a writer.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        throw PictureError(path, Reason::CannotOpen, QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st
+        {
+        };
+        // A socket cannot be opened at all: say what it is rather than why not.
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw PictureError(path, kindOfFile(st.st_mode));
+        throw PictureError(path, Reason::CannotOpen, QString::fromLocal8Bit(std::strerror(error)));
+    }
     struct stat st
     {
     };

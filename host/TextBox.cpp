@@ -5,6 +5,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <limits>
 
 namespace host {
 
@@ -57,6 +58,9 @@ private:
 TextBox::TextBox(int typingLimit, QWidget *parent)
     : QLineEdit(parent), typingLimit_(typingLimit), validator_(new TypingLimit(typingLimit, this))
 {
+    // The box's own limit (32,767 by default) would cut a long text from the file; the
+    // typing limit is the validator's alone.
+    setMaxLength(std::numeric_limits<int>::max());
     setValidator(validator_);
 }
 

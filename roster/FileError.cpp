@@ -102,9 +102,10 @@ FileError FileError::notAFile(std::filesystem::path file, Kind kind)
     return finished(std::move(e));
 }
 
-FileError FileError::tooLarge(std::filesystem::path file)
+FileError FileError::tooLarge(std::filesystem::path file, std::uint64_t limit)
 {
     FileError e;
+    e.limit = limit;
     e.file = std::move(file);
     e.problem = Problem::TooLarge;
     e.action = FileAction::Read;

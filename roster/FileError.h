@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -41,7 +42,7 @@ public:
     static FileError badNumber(std::filesystem::path file, int line, std::string found);
     static FileError lineBreak(std::filesystem::path file, int player, Field field);
     static FileError notAFile(std::filesystem::path file, Kind kind);
-    static FileError tooLarge(std::filesystem::path file);
+    static FileError tooLarge(std::filesystem::path file, std::uint64_t limit);
     static FileError readOnly(std::filesystem::path file);
     static FileError damaged(std::filesystem::path file);
 
@@ -57,6 +58,7 @@ public:
     int player = 0;      // 1 to 8
     Field field = Field::Name;
     Kind kind = Kind::Other;
+    std::uint64_t limit = 0; // for TooLarge: the most a file of its kind may hold
 
 private:
     FileError();

@@ -138,8 +138,16 @@ public:
     {
         // Without blocking: a pipe would otherwise wait for a writer, forever.
         Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (fd.get() < 0)
-            throw FileError::system(file, FileAction::Open, errno);
+        if (fd.get() < 0) {
+            const int error = errno;
+            struct stat st
+            {
+            };
+            // A socket cannot be opened at all: say what it is rather than why not.
+            if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                throw FileError::notAFile(file, kindOfFile(st.st_mode));
+            throw FileError::system(file, FileAction::Open, error);
+        }
         struct stat st
         {
         };
@@ -332,13 +340,13 @@ std::string readWholeFile(FileOps &ops, const fs::path &file, std::uint64_t limi
 {
     auto in = ops.openRead(file);
     if (in->size() > limit)
-        throw FileError::tooLarge(file);
+        throw FileError::tooLarge(file, limit);
     std::string bytes;
     char buffer[1 << 16];
     while (const std::size_t n = in->read(buffer, sizeof buffer)) {
         // A file that grows while it is read is held to the same limit.
         if (bytes.size() + n > limit)
-            throw FileError::tooLarge(file);
+            throw FileError::tooLarge(file, limit);
         bytes.append(buffer, n);
     }
     return bytes;
@@ -357,6 +365,8 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const
                                        const std::optional<FileMetadata> &metadata)
 {
     auto in = ops.openRead(from);
+    if (in->size() > CopyLimit)
+        throw FileError::tooLarge(from, CopyLimit);
     auto out = std::make_unique<Replacement>(ops, to, durability);
     // Never more than the file had when it was opened: a file that grows meanwhile, or
     // a device that never ends, cannot fill the disk.

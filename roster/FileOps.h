@@ -116,6 +116,10 @@ private:
 // The largest players.dat can sensibly be: 48 lines of texts typed by hand.
 inline constexpr std::uint64_t WholeFileLimit = 16 << 20;
 
+// The largest picture worth copying: far past any the codec would show (it allocates at
+// most 128 MiB for one), so that no copy can fill the disk.
+inline constexpr std::uint64_t CopyLimit = std::uint64_t(256) << 20;
+
 // Whole-file helpers built on FileOps.
 // Reads a file of at most limit bytes; a larger one is refused before it is read.
 std::string readWholeFile(FileOps &ops, const std::filesystem::path &file,

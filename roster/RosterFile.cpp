@@ -101,7 +101,7 @@ void RosterFile::read(FileOps &ops, const fs::path &file, PlayerRoster &roster,
     auto in = ops.openRead(file);
     // The lines are read whole: a file far larger than any roster is refused before that.
     if (in->size() > WholeFileLimit)
-        throw FileError::tooLarge(file);
+        throw FileError::tooLarge(file, WholeFileLimit);
     LineReader lines(*in, WholeFileLimit);
     int lineNumber = 0;
     auto nextText = [&]() -> std::string {

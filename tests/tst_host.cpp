@@ -66,17 +66,42 @@ private slots:
         QCOMPARE(box.text(), expected);
     }
 
+    void textFromCodeIsNeverCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("longer than the typing limit")
+            << QString::fromUtf8("A text far longer than five, with \"quotes\"");
+        QTest::newRow("longer than the box's own default limit") << QString(40000, 'w');
+    }
     void textFromCodeIsNeverCut()
     {
+        QFETCH(QString, text);
         host::TextBox box(5);
-        const QString longText = QString::fromUtf8("A text far longer than five, with \"quotes\"");
-        box.setText(longText);
-        QCOMPARE(box.text(), longText);
+        box.setText(text);
+        QCOMPARE(box.text(), text);
         QCOMPARE(box.cursorPosition(), 0); // shown from its start
         box.setText("abc");
         box.end(false);
         box.insert("defgh");
         QCOMPARE(box.text(), QString("abcde"));
+    }
+
+    // In a box holding a longer text from the file, a typed character that replaces a
+    // selected one is kept: the room is what the text already had, not the limit.
+    void typingIntoALongerTextKeepsWhatIsTyped()
+    {
+        host::TextBox box(10);
+        box.show();
+        const QString text(20, 'a');
+        box.setText(text);
+        box.setSelection(5, 1);
+        QTest::keyClick(&box, Qt::Key_X);
+        QCOMPARE(box.text(), QString(5, 'a') + 'x' + QString(14, 'a'));
+        QTest::keyClick(&box, Qt::Key_Y); // one more would make it longer: left out
+        QCOMPARE(box.text().size(), qsizetype(20));
+        box.setSelection(0, 15);
+        QTest::keyClicks(&box, "0123456789ABC"); // shortened, the limit holds again
+        QCOMPARE(box.text(), QString("01234") + QString(5, 'a'));
     }
 
     void optionGroupSemantics()
@@ -261,9 +286,8 @@ private slots:
                "the file cannot store";
         QTest::newRow("not a file") << "pipe"
                                     << "player2.bmp: is a named pipe, not a file";
-        QTest::newRow("too large")
-            << "large"
-            << "players.dat: is far too large to be a game file (over 16 MiB)";
+        QTest::newRow("too large") << "large"
+                                   << "players.dat: is far too large for a game file (over 16 MiB)";
         QTest::newRow("read-only") << "readonly"
                                    << "player4.bmp: is read-only for you, so it cannot be replaced";
         QTest::newRow("damaged journal")
@@ -292,7 +316,7 @@ private slots:
             {"break",
              [] { throw FileError::lineBreak("players.dat", 3, FileError::Field::PowerName); }},
             {"pipe", [] { throw FileError::notAFile("player2.bmp", FileError::Kind::Pipe); }},
-            {"large", [] { throw FileError::tooLarge("players.dat"); }},
+            {"large", [] { throw FileError::tooLarge("players.dat", 16 << 20); }},
             {"readonly", [] { throw FileError::readOnly("player4.bmp"); }},
             {"damaged", [] { throw FileError::damaged(".varnoth-save.journal"); }},
             {"picture", [] { throw host::PictureError("/p/face.bmp", Reason::NotAPicture); }},

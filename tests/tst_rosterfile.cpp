@@ -302,7 +302,13 @@ private slots:
         FaultyFileOps ops;
         RosterFile::write(ops, folder / "players.dat", GameFolder::sampleRoster());
         const int steps = ops.count();
-        QVERIFY(steps >= 5); // create, write, adopt, finish, rename
+        // Written, forced to the disk and closed before it is renamed over the old file.
+        QCOMPARE(ops.log.size(), std::size_t(5));
+        QVERIFY(ops.log[0].starts_with("create .players.dat.varnoth-"));
+        QVERIFY(ops.log[1].starts_with("write .players.dat.varnoth-"));
+        QVERIFY(ops.log[2].starts_with("adopt .players.dat.varnoth-"));
+        QVERIFY(ops.log[3].starts_with("finish .players.dat.varnoth-"));
+        QCOMPARE(ops.log[4], std::string("rename players.dat"));
 
         for (int failing = 1; failing <= steps; ++failing) {
             ops.reset(failing);

@@ -148,6 +148,21 @@ xs_wait_exit $app 10
 check "and ends normally (status $xs_status)" test "$xs_status" = 0
 check "no working copy is left" no_working_copies
 
+# 6. Ended from outside (a logout, a closed terminal, Ctrl+C): as a close of the window,
+#    also with the chooser open.
+for signal in TERM HUP INT; do
+  new_game
+  start_editor
+  xs_click "$main" $change_button
+  xs_wait_window "Load Picture" >/dev/null
+  kill -$signal $app
+  xs_wait_exit $app 10
+  check "SIG$signal ends the editor normally (status $xs_status)" test "$xs_status" = 0
+  check "SIG$signal leaves no working copy" no_working_copies
+  check "SIG$signal leaves no lock" test ! -e "$game/.varnoth.lock"
+  check "SIG$signal leaves players.dat as it was" cmp -s "$demo/players.dat" "$game/players.dat"
+done
+
 echo "end-to-end tests took $((SECONDS - start)) s"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -75,7 +75,12 @@ std::map<std::string, std::string> GameFolder::snapshot() const
     std::map<std::string, std::string> files;
     for (const auto &entry : fs::directory_iterator(path())) {
         const std::string name = entry.path().filename().string();
-        files[name] = entry.is_regular_file() ? read(name) : std::string("<not a file>");
+        if (!entry.is_regular_file())
+            files[name] = "<not a file>";
+        else if (entry.file_size() > (std::uintmax_t(64) << 20)) // a huge sparse file
+            files[name] = "<" + std::to_string(entry.file_size()) + " bytes>";
+        else
+            files[name] = read(name);
     }
     return files;
 }
