@@ -333,8 +333,18 @@ int main(int argc, char **argv)
 
     measureStartup({probe, empty, text}, makeGame(demo, scratch.path() + "/start", 80), rounds);
     measureSwitchAndSave(makeGame(demo, scratch.path() + "/small", 80), 80, rounds);
-    measureSwitchAndSave(makeGame(demo, scratch.path() + "/large", 4000), 4000,
-                         std::max(2, rounds / 5));
+    const QString large = makeGame(demo, scratch.path() + "/large", 4000);
+    // The portrait box keeps only what it shows: big portraits cost no more memory.
+    Figures bigMemory, emptyMemory;
+    for (int round = 0; round < std::max(3, rounds / 4); ++round) {
+        bigMemory.values.push_back(startOnce(probe, large).rssKiB / 1024.0);
+        emptyMemory.values.push_back(startOnce(empty, large).rssKiB / 1024.0);
+    }
+    report("resident memory with 4000x4000 portraits: editor " + bigMemory.text("MiB") +
+           ", empty window " + emptyMemory.text("MiB") +
+           QString(", difference %1 MiB (budget 8)")
+               .arg(bigMemory.median() - emptyMemory.median(), 0, 'f', 2));
+    measureSwitchAndSave(large, 4000, std::max(2, rounds / 5));
     measureChooser(demo, scratch.path(), 100000, 1000);
     QDir::setCurrent(scratch.path());
     return 0;
