@@ -27,15 +27,15 @@ bool lockGame(QLockFile &lock)
     if (lock.tryLock(0))
         return true;
     const QString folder = QDir::toNativeSeparators(QDir::currentPath());
-    QString holder;
-    qint64 pid = 0;
-    QString host, application;
-    if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &application))
-        holder = texts::LockHolder().arg(pid).arg(host);
     if (lock.error() != QLockFile::LockFailedError) {
         host::showMessage(nullptr, texts::MainTitle(), texts::LockFailedText().arg(folder));
         return false;
     }
+    QString holder;
+    qint64 pid = 0;
+    QString host, application;
+    if (lock.getLockInfo(&pid, &host, &application))
+        holder = texts::LockHolder().arg(pid).arg(host);
     host::showMessage(nullptr, texts::MainTitle(), texts::AlreadyOpenText().arg(folder, holder));
     return false;
 }

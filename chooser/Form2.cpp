@@ -139,7 +139,12 @@ void Form2::Command1_Click()
     const QString folder = File1->path();
     // The second form fits a folder path that already ends in a separator.
     const QString attempts[] = {folder + QDir::separator() + name, folder + name};
+    // The first attempt's failure is the one worth telling: its path is the usual form.
     std::optional<QString> firstFailure;
+    const auto remember = [&](const auto &failure) {
+        if (!firstFailure)
+            firstFailure = host::failureText(failure);
+    };
     for (const QString &path : attempts) {
         // Only a picture or file that fails is worth the second form; a defect is not.
         try {
@@ -147,9 +152,9 @@ void Form2::Command1_Click()
             close();
             return;
         } catch (const host::PictureError &e) {
-            firstFailure = firstFailure.value_or(host::failureText(e));
+            remember(e);
         } catch (const FileError &e) {
-            firstFailure = firstFailure.value_or(host::failureText(e));
+            remember(e);
         }
     }
     host::showMessage(this, texts::ChooserTitle(), texts::LoadFailedText().arg(*firstFailure));

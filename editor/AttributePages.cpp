@@ -54,9 +54,9 @@ void Form1::showPage(PageCode page, const QPushButton *button)
 
 void Form1::Nameoptions(int T)
 {
-    const PageView view = pageView(static_cast<PageCode>(T), Roster[Currentplayer]);
+    const auto captions = pageCaptions(static_cast<PageCode>(T));
     for (int i = 0; i < OptionCount; ++i) {
-        if (const auto text = view.captions[static_cast<std::size_t>(i)])
+        if (const auto text = captions[static_cast<std::size_t>(i)])
             (*Option1)[i]->setText(caption(*text));
     }
 }

@@ -13,20 +13,27 @@ bool blocksAnOption(int code)
 
 } // namespace
 
+std::array<std::optional<std::string_view>, OptionCount> pageCaptions(PageCode page)
+{
+    std::array<std::optional<std::string_view>, OptionCount> captions;
+    for (int i = 0; i < OptionCount; ++i) {
+        captions[static_cast<std::size_t>(i)] =
+            page == PowerPage ? powerKindCaption(i) : unitCategoryCaption(i);
+    }
+    return captions;
+}
+
 PageView pageView(PageCode page, const PlayerRecord &player)
 {
     PageView view;
+    view.captions = pageCaptions(page);
     view.enabled.fill(true);
     if (page == PowerPage) {
         view.powerExtras = true;
-        for (int i = 0; i < PowerKindCount; ++i)
-            view.captions[static_cast<std::size_t>(i)] = powerKindCaption(i);
         if (player.power >= 0 && player.power < PowerKindCount)
             view.selected = player.power;
         return view;
     }
-    for (int i = 0; i < UnitCategoryCount; ++i)
-        view.captions[static_cast<std::size_t>(i)] = unitCategoryCaption(i);
     const int own = page == StrengthPage ? player.strength : player.weakness;
     const int other = page == StrengthPage ? player.weakness : player.strength;
     if (blocksAnOption(other))

@@ -31,6 +31,10 @@ struct PageView
     bool operator==(const PageView &) const = default;
 };
 
+// The captions of the option slots on a page: the unit categories on the Strength and
+// Weakness pages (the seventh slot keeps its caption), the seven powers on the Power page.
+std::array<std::optional<std::string_view>, OptionCount> pageCaptions(PageCode page);
+
 // The Strength and Weakness pages offer the unit categories and disable the category the
 // other attribute holds, unless that is "None" or a code outside the table; the Power page
 // offers the seven powers and disables nothing. Any code selects its own slot if the page

@@ -8,13 +8,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -74,30 +71,15 @@ PictureError::PictureError(QString file_, FileError::Kind kind_)
 QImage loadPicture(const QString &path)
 {
     using Reason = PictureError::Reason;
-    // Without blocking, and then only a regular file: a pipe would wait for a writer.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat st
-        {
-        };
-        // A socket cannot be opened at all: say what it is rather than why not.
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw PictureError(path, kindOfFile(st.st_mode));
-        throw PictureError(path, Reason::CannotOpen, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw PictureError(path, Reason::CannotOpen, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw PictureError(path, kindOfFile(st.st_mode));
+    std::uint64_t fileSize = 0;
+    int fd = -1;
+    try {
+        fd = openRegularFile(QFile::encodeName(path).toStdString(), fileSize);
+    } catch (const FileError &e) {
+        if (e.problem == FileError::Problem::NotAFile)
+            throw PictureError(path, e.kind);
+        throw PictureError(path, Reason::CannotOpen,
+                           QString::fromLocal8Bit(std::strerror(e.systemError)));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -106,7 +88,7 @@ QImage loadPicture(const QString &path)
     }
     // The header is enough to tell a truncated bitmap; the codec reads the rest itself.
     const QByteArray header = file.peek(64);
-    const qint64 size = static_cast<qint64>(st.st_size);
+    const auto size = static_cast<qint64>(fileSize);
 
     QImageReader reader(&file);
     if (header.startsWith("BM")) {

@@ -2,8 +2,6 @@
 
 #include <system_error>
 
-FileError::FileError() : std::runtime_error("file error") {}
-
 namespace {
 
 const char *actionText(FileAction action)
@@ -51,32 +49,27 @@ FileError finished(FileError error)
 
 } // namespace
 
+FileError::FileError(std::filesystem::path file_, Problem problem_, FileAction action_)
+    : std::runtime_error("file error"), file(std::move(file_)), problem(problem_), action(action_)
+{}
+
 FileError FileError::system(std::filesystem::path file, FileAction action, int systemError)
 {
-    FileError e;
-    e.file = std::move(file);
-    e.problem = Problem::System;
-    e.action = action;
+    FileError e(std::move(file), Problem::System, action);
     e.systemError = systemError;
     return finished(std::move(e));
 }
 
 FileError FileError::missingLine(std::filesystem::path file, int line)
 {
-    FileError e;
-    e.file = std::move(file);
-    e.problem = Problem::MissingLine;
-    e.action = FileAction::Read;
+    FileError e(std::move(file), Problem::MissingLine, FileAction::Read);
     e.line = line;
     return finished(std::move(e));
 }
 
 FileError FileError::badNumber(std::filesystem::path file, int line, std::string found)
 {
-    FileError e;
-    e.file = std::move(file);
-    e.problem = Problem::BadNumber;
-    e.action = FileAction::Read;
+    FileError e(std::move(file), Problem::BadNumber, FileAction::Read);
     e.line = line;
     e.found = std::move(found);
     return finished(std::move(e));
@@ -84,10 +77,7 @@ FileError FileError::badNumber(std::filesystem::path file, int line, std::string
 
 FileError FileError::lineBreak(std::filesystem::path file, int player, Field field)
 {
-    FileError e;
-    e.file = std::move(file);
-    e.problem = Problem::LineBreak;
-    e.action = FileAction::Write;
+    FileError e(std::move(file), Problem::LineBreak, FileAction::Write);
     e.player = player;
     e.field = field;
     return finished(std::move(e));
@@ -95,39 +85,26 @@ FileError FileError::lineBreak(std::filesystem::path file, int player, Field fie
 
 FileError FileError::notAFile(std::filesystem::path file, Kind kind)
 {
-    FileError e;
-    e.file = std::move(file);
-    e.problem = Problem::NotAFile;
+    FileError e(std::move(file), Problem::NotAFile, FileAction::Open);
     e.kind = kind;
     return finished(std::move(e));
 }
 
 FileError FileError::tooLarge(std::filesystem::path file, std::uint64_t limit)
 {
-    FileError e;
+    FileError e(std::move(file), Problem::TooLarge, FileAction::Read);
     e.limit = limit;
-    e.file = std::move(file);
-    e.problem = Problem::TooLarge;
-    e.action = FileAction::Read;
     return finished(std::move(e));
 }
 
 FileError FileError::readOnly(std::filesystem::path file)
 {
-    FileError e;
-    e.file = std::move(file);
-    e.problem = Problem::ReadOnly;
-    e.action = FileAction::Replace;
-    return finished(std::move(e));
+    return finished(FileError(std::move(file), Problem::ReadOnly, FileAction::Replace));
 }
 
 FileError FileError::damaged(std::filesystem::path file)
 {
-    FileError e;
-    e.file = std::move(file);
-    e.problem = Problem::Damaged;
-    e.action = FileAction::Read;
-    return finished(std::move(e));
+    return finished(FileError(std::move(file), Problem::Damaged, FileAction::Read));
 }
 
 FileError FileError::about(std::filesystem::path other) const

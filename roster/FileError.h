@@ -61,7 +61,7 @@ public:
     std::uint64_t limit = 0; // for TooLarge: the most a file of its kind may hold
 
 private:
-    FileError();
+    FileError(std::filesystem::path file, Problem problem, FileAction action);
 };
 
 // The English form of a failure, as what() gives it.

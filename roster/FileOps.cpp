@@ -39,9 +39,7 @@ private:
     int fd_;
 };
 
-} // namespace
-
-FileError::Kind kindOfFile(unsigned mode)
+FileError::Kind kindOfFile(mode_t mode)
 {
     if (S_ISDIR(mode))
         return FileError::Kind::Folder;
@@ -54,7 +52,16 @@ FileError::Kind kindOfFile(unsigned mode)
     return FileError::Kind::Other;
 }
 
-namespace {
+// The mask new files get; umask can only be read by setting it, so that is done once.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
+    return mask;
+}
 
 class SystemInput : public InputFile
 {
@@ -102,9 +109,7 @@ public:
     void adopt(const std::optional<FileMetadata> &metadata) override
     {
         if (!metadata) {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            if (::fchmod(fd_.get(), 0666 & ~mask) != 0)
+            if (::fchmod(fd_.get(), 0666 & ~processUmask()) != 0)
                 throw FileError::system(file_, FileAction::Write, errno);
             return;
         }
@@ -136,27 +141,9 @@ class SystemFileOps : public FileOps
 public:
     std::unique_ptr<InputFile> openRead(const fs::path &file) override
     {
-        // Without blocking: a pipe would otherwise wait for a writer, forever.
-        Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (fd.get() < 0) {
-            const int error = errno;
-            struct stat st
-            {
-            };
-            // A socket cannot be opened at all: say what it is rather than why not.
-            if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-                throw FileError::notAFile(file, kindOfFile(st.st_mode));
-            throw FileError::system(file, FileAction::Open, error);
-        }
-        struct stat st
-        {
-        };
-        if (::fstat(fd.get(), &st) != 0)
-            throw FileError::system(file, FileAction::Open, errno);
-        if (!S_ISREG(st.st_mode))
-            throw FileError::notAFile(file, kindOfFile(st.st_mode));
-        return std::make_unique<SystemInput>(file, fd.release(),
-                                             static_cast<std::uint64_t>(st.st_size));
+        std::uint64_t size = 0;
+        const int fd = openRegularFile(file, size);
+        return std::make_unique<SystemInput>(file, fd, size);
     }
     std::unique_ptr<OutputFile> createNew(const fs::path &file, Durability durability) override
     {
@@ -227,6 +214,27 @@ std::string randomTag()
 }
 
 } // namespace
+
+int openRegularFile(const fs::path &file, std::uint64_t &size)
+{
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st
+    {
+    };
+    if (fd.get() < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all: say what it is rather than why not.
+        if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw FileError::notAFile(file, kindOfFile(st.st_mode));
+        throw FileError::system(file, FileAction::Open, error);
+    }
+    if (::fstat(fd.get(), &st) != 0)
+        throw FileError::system(file, FileAction::Open, errno);
+    if (!S_ISREG(st.st_mode))
+        throw FileError::notAFile(file, kindOfFile(st.st_mode));
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd.release();
+}
 
 FileOps &systemFileOps()
 {
@@ -361,8 +369,7 @@ void replaceFile(FileOps &ops, const fs::path &target, std::string_view bytes,
 }
 
 std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const fs::path &to,
-                                       Durability durability,
-                                       const std::optional<FileMetadata> &metadata)
+                                       Durability durability)
 {
     auto in = ops.openRead(from);
     if (in->size() > CopyLimit)
@@ -379,19 +386,11 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const
         out->write(std::string_view(buffer.data(), n));
         left -= n;
     }
-    out->finish(metadata);
     return out;
 }
 
 void copyReplacing(FileOps &ops, const fs::path &from, const fs::path &to, Durability durability,
                    const std::optional<FileMetadata> &metadata)
 {
-    auto out = stageCopy(ops, from, to, durability, metadata);
-    // finish() has run; only the rename is left.
-    try {
-        ops.rename(out->temporary(), to);
-    } catch (const FileError &e) {
-        throw e.about(to);
-    }
-    out->release();
+    stageCopy(ops, from, to, durability)->commit(metadata);
 }

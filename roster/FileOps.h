@@ -126,18 +126,19 @@ std::string readWholeFile(FileOps &ops, const std::filesystem::path &file,
                           std::uint64_t limit = WholeFileLimit);
 void replaceFile(FileOps &ops, const std::filesystem::path &target, std::string_view bytes,
                  Durability durability, const std::optional<FileMetadata> &metadata = std::nullopt);
-// Copies from into a new temporary file beside to, and returns it finished, to be
-// renamed over to.
+// Copies from into a new temporary file beside to, to be finished or committed.
 std::unique_ptr<Replacement> stageCopy(FileOps &ops, const std::filesystem::path &from,
-                                       const std::filesystem::path &to, Durability durability,
-                                       const std::optional<FileMetadata> &metadata);
+                                       const std::filesystem::path &to, Durability durability);
 // Copies from to a temporary file and renames it over to: to is whole before or after.
 void copyReplacing(FileOps &ops, const std::filesystem::path &from, const std::filesystem::path &to,
                    Durability durability,
                    const std::optional<FileMetadata> &metadata = std::nullopt);
 
-// What kind of thing a file mode (st_mode) describes, for a file that is not regular.
-FileError::Kind kindOfFile(unsigned mode);
+// Opens a regular file for reading without ever blocking (a pipe would wait for a writer)
+// and gives its descriptor, and its size in size. A folder, pipe, device or socket is
+// refused with FileError NotAFile; the real file system's openRead and the picture reader
+// both open this way.
+int openRegularFile(const std::filesystem::path &file, std::uint64_t &size);
 
 // True for the names Replacement gives its temporary files.
 bool isTemporaryName(const std::filesystem::path &file);

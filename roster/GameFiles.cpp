@@ -90,26 +90,28 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
     // 2. Stage, each file whole on the disk beside its target. Dropped on a failure.
     SaveReport report;
     std::vector<std::unique_ptr<Replacement>> staged;
-    for (const Target &target : targets) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const Target &target = targets[i];
         try {
-            if (target.file == targets.front().file) {
-                auto out = std::make_unique<Replacement>(ops_, target.place, Durability::Durable);
+            std::unique_ptr<Replacement> out;
+            if (i == 0) {
+                out = std::make_unique<Replacement>(ops_, target.place, Durability::Durable);
                 out->write(text);
-                out->finish(target.metadata);
-                staged.push_back(std::move(out));
-                continue;
+            } else {
+                const int player = static_cast<int>(i);
+                try {
+                    out = stageCopy(ops_, portraits_.workingCopyPath(player), target.place,
+                                    Durability::Durable);
+                } catch (const FileError &e) {
+                    // A working copy deleted behind the editor's back keeps that portrait.
+                    if (!isMissing(e, portraits_.workingCopyPath(player)))
+                        throw;
+                    report.keptPortraits.push_back(player);
+                    continue;
+                }
             }
-            const int player = static_cast<int>(staged.size() + report.keptPortraits.size());
-            const fs::path workingCopy = portraits_.workingCopyPath(player);
-            try {
-                staged.push_back(stageCopy(ops_, workingCopy, target.place, Durability::Durable,
-                                           target.metadata));
-            } catch (const FileError &e) {
-                // A working copy deleted behind the editor's back keeps that portrait.
-                if (!isMissing(e, workingCopy))
-                    throw;
-                report.keptPortraits.push_back(player);
-            }
+            out->finish(target.metadata);
+            staged.push_back(std::move(out));
         } catch (const FileError &e) {
             // Named as the user knows it, also where it is a link to somewhere else.
             throw e.file == target.place ? e.about(target.file) : e;
@@ -126,7 +128,7 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
 
     // 4. Into place.
     try {
-        finishInterruptedSave();
+        SaveJournal::complete(ops_, folder_, entries);
     } catch (const FileError &e) {
         throw UnfinishedSave(e);
     }

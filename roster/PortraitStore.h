@@ -2,6 +2,7 @@
 
 #include "roster/FileError.h"
 #include "roster/FileOps.h"
+#include "roster/PlayerRoster.h"
 
 #include <filesystem>
 #include <string>
@@ -28,7 +29,7 @@ public:
     void storeWorkingCopy(int player, std::string_view bytes);
     // Deletes the working copies of players 1 to count in order. One that cannot be
     // deleted does not stop the others; the failures are given back.
-    std::vector<FileError> discard(int count = 8);
+    std::vector<FileError> discard(int count = PlayerCount);
 
 private:
     FileOps &ops_;

@@ -101,7 +101,12 @@ bool SaveJournal::finish(FileOps &ops, const fs::path &folder)
             return false;
         throw;
     }
-    const std::vector<Entry> entries = decode(text, journal);
+    complete(ops, folder, decode(text, journal));
+    return true;
+}
+
+void SaveJournal::complete(FileOps &ops, const fs::path &folder, const std::vector<Entry> &entries)
+{
     std::set<fs::path> folders;
     for (const Entry &entry : entries) {
         // A temporary already gone was renamed before the save was cut short.
@@ -111,12 +116,11 @@ bool SaveJournal::finish(FileOps &ops, const fs::path &folder)
     }
     for (const fs::path &changed : folders)
         ops.syncFolder(changed);
-    ops.remove(journal);
+    ops.remove(where(folder));
     // The save is whole now. Should the journal's removal be lost in a crash, the next
     // start-up finds every temporary gone and only removes the journal.
     try {
         ops.syncFolder(folder);
     } catch (const FileError &) {
     }
-    return true;
 }

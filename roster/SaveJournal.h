@@ -30,7 +30,9 @@ std::vector<Entry> decode(const std::string &text, const std::filesystem::path &
 // Writes the journal into folder, durably.
 void write(FileOps &ops, const std::filesystem::path &folder, const std::vector<Entry> &entries);
 // Renames each temporary still there over its target, forces the folders to the disk and
-// removes the journal: the save is then whole. False when folder holds no journal.
+// removes the journal of folder: the save is then whole.
+void complete(FileOps &ops, const std::filesystem::path &folder, const std::vector<Entry> &entries);
+// Completes the save whose journal folder holds, if any; false when it holds none.
 bool finish(FileOps &ops, const std::filesystem::path &folder);
 
 } // namespace SaveJournal
