@@ -15,7 +15,7 @@
 void setUpApplication()
 {
     QApplication::setApplicationName(texts::MainTitle());
-    host::installFontSubstitutes();
+    host::installFonts();
     // The dialog font also for the message boxes, which have no window of ours to take it from.
     QApplication::setFont(host::dialogFont());
 }

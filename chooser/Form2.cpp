@@ -6,6 +6,7 @@
 #include "host/FailureText.h"
 #include "host/Fonts.h"
 #include "host/MessageBox.h"
+#include "host/Palette.h"
 #include "host/Texts.h"
 #include "roster/PlayerRoster.h"
 #include "roster/PortraitStore.h"
@@ -22,21 +23,20 @@
 namespace {
 
 constexpr QSize ClientSize(424, 219);
-const QColor Background(192, 192, 192);
 
 } // namespace
 
-Form2::Form2(PortraitStore &portraits, const QWidget &over, host::PictureLoader loadPicture)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+Form2::Form2(PortraitStore &portraits, QWidget *owner, host::PictureLoader loadPicture)
+    // A window of its own, but owned: the desktop keeps it above its owner.
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Portraits(portraits), LoadPicture(std::move(loadPicture)), Readers(new FolderReaders(this))
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(texts::ChooserTitle());
     setFixedSize(ClientSize);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, Background);
-    setPalette(grey);
+    // Every colour fixed, not only the grey: a dark desktop's light texts would fade into it.
+    setPalette(host::classicPalette());
     setAutoFillBackground(true);
 
     buildControls();
@@ -49,7 +49,7 @@ Form2::Form2(PortraitStore &portraits, const QWidget &over, host::PictureLoader 
     shownDrive_ = Drive1->drive();
     Dir1->setPath(here);
     File1->setFocus();
-    placeOver(over);
+    placeOver(owner);
 }
 
 template <typename Handler> auto Form2::guard(Handler handler)
@@ -99,10 +99,12 @@ void Form2::wireEvents()
     connect(Command2, &QPushButton::clicked, this, guard([this] { Command2_Click(); }));
 }
 
-void Form2::placeOver(const QWidget &owner)
+void Form2::placeOver(const QWidget *owner)
 {
+    if (!owner)
+        return;
     QRect place(QPoint(), size());
-    place.moveCenter(owner.geometry().center());
+    place.moveCenter(owner->geometry().center());
     setGeometry(place); // the client area, whatever frame the desktop adds
 }
 

@@ -16,15 +16,16 @@ class QPushButton;
 
 // The picture chooser, "Load Picture": picks a bitmap file that becomes the current
 // player's portrait, in its working copy and, through pictureLoaded, in the window that
-// shows it. Modeless, and destroyed when it closes.
+// shows it. Modeless, owned by the window it opens over (and kept above it), destroyed
+// when it closes.
 class Form2 : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Writes working copies into portraits, opens centred over over, reads pictures with
+    // Writes working copies into portraits, opens centred over owner, reads pictures with
     // loadPicture.
-    Form2(PortraitStore &portraits, const QWidget &over, host::PictureLoader loadPicture);
+    Form2(PortraitStore &portraits, QWidget *owner, host::PictureLoader loadPicture);
 
     void Drive1_Change();
     void Dir1_Change();
@@ -43,7 +44,7 @@ protected:
 private:
     void buildControls();
     void wireEvents();
-    void placeOver(const QWidget &owner);
+    void placeOver(const QWidget *owner);
     void loadInto(const QString &path, int player);
     template <typename Handler> auto guard(Handler handler);
 

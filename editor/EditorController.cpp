@@ -124,7 +124,7 @@ void Form1::Command6_Click()
         Chooser->activateWindow();
         return;
     }
-    Chooser = new Form2(Files.portraits(), *this, LoadPicture);
+    Chooser = new Form2(Files.portraits(), this, LoadPicture);
     connect(Chooser, &Form2::pictureLoaded, this,
             guard<int, const QImage &>([this](int player, const QImage &picture) {
                 // The chooser read the player shown at its click, so it is still shown.

@@ -1,5 +1,6 @@
 #include "host/Fonts.h"
 
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QWidget>
 
@@ -23,11 +24,15 @@ void useDialogFont(QWidget *window)
     }
 }
 
-void installFontSubstitutes()
+void installFonts()
 {
+    const QString dialog = QStringLiteral("Liberation Sans");
+    // The layout is measured in this font: any other in its place cuts captions off.
+    if (!QFontDatabase::hasFamily(dialog))
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
     const QString classic = QStringLiteral("MS Sans Serif");
     if (QFont::substitutes(classic).isEmpty())
-        QFont::insertSubstitution(classic, QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(classic, dialog);
 }
 
 QFont nameFont()

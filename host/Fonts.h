@@ -16,9 +16,10 @@ QFont dialogFont();
 void useDialogFont(QWidget *window);
 // The name box's font, "MS Sans Serif" 9.75 pt, or what the host has in its place.
 QFont nameFont();
-// Where the classic fonts are missing, their metric twins rather than whatever is wider.
-// Application-wide: called once, at start.
-void installFontSubstitutes();
+// Makes the dialog font available where the system lacks it (the program carries it), and
+// puts it in place of the classic fonts where those are missing, rather than whatever is
+// wider. Application-wide: called once, at start.
+void installFonts();
 // Draws a frame as a plain line. A titled frame gets its caption on its top line, so that
 // children placed 16 pixels down, as in the classic layout, stay clear of it. (The
 // toolkit's own frame is a picture whose loading costs a start-up every image plugin.)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-liberation2 fontconfig
   xvfb xauth xdotool imagemagick x11-utils openbox wmctrl
 )
 

@@ -1,4 +1,5 @@
 // The "Load Picture" window: lists, loading into the current player's working copy, failures.
+#include "support/Contrast.h"
 #include "support/Controls.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
@@ -63,7 +64,7 @@ class ChooserTest : public QObject
     QPointer<Form2> chooserWith(host::PictureLoader load)
     {
         store = std::make_unique<PortraitStore>(systemFileOps());
-        QPointer<Form2> chooser = new Form2(*store, *form, std::move(load));
+        QPointer<Form2> chooser = new Form2(*store, form.get(), std::move(load));
         connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
             loaded.push_back({player, picture});
         });
@@ -122,7 +123,12 @@ private slots:
         const Qt::WindowFlags flags = chooser->windowFlags();
         QVERIFY(!(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QVERIFY(chooser->parentWidget() == nullptr);
+        // Owned by the main window, so kept above it, and still modeless.
+        QCOMPARE(chooser->parentWidget(), form.get());
+        QVERIFY(chooser->isWindow());
+        QCOMPARE(chooser->windowHandle()->transientParent(), form->windowHandle());
+        QCOMPARE(chooser->windowModality(), Qt::NonModal);
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(chooser->font(), ui(*form).Command1->font()); // the dialog font
         QCOMPARE(chooser->palette().color(QPalette::Window), QColor(192, 192, 192));
         QCOMPARE(ui(chooser).Drive1->geometry(), QRect(8, 8, 161, 21));
@@ -155,6 +161,80 @@ private slots:
         QTest::keyClick(ui(chooser).Command1, Qt::Key_Return);
         QVERIFY(form->chooser()); // neither Esc nor Enter did anything
         QVERIFY(messages->messages.empty());
+    }
+
+    // A desktop's colours and font, set before the chooser opens or while it is open (a
+    // platform theme applies its own after start-up): the chooser keeps its grey, its dark
+    // texts and the main window's font, and every text still fits.
+    void keepsItsLookUnderAnyTheme_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::newRow("theme set before") << false;
+        QTest::newRow("theme set while open") << true;
+    }
+    void keepsItsLookUnderAnyTheme()
+    {
+        QFETCH(bool, whileOpen);
+        const QPalette platformPalette = QApplication::palette();
+        const QFont platformFont = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setPalette(platformPalette);
+            QApplication::setFont(platformFont);
+        });
+        const auto applyTheme = [] {
+            // The "darker" scheme of a common theme tool, and its large font.
+            QPalette dark(
+                QColor(0xff, 0xff, 0xff), QColor(0x42, 0x42, 0x45), QColor(0x97, 0x97, 0x97),
+                QColor(0x30, 0x2f, 0x2e), QColor(0x4a, 0x49, 0x47), QColor(0xff, 0xff, 0xff),
+                QColor(0xff, 0xff, 0xff), QColor(0x3d, 0x3d, 0x3d), QColor(0x42, 0x42, 0x45));
+            QApplication::setPalette(dark);
+            QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+        };
+        if (!whileOpen)
+            applyTheme();
+        Form2 *chooser = openChooser();
+        QVERIFY(chooser);
+        if (whileOpen)
+            applyTheme();
+        QCoreApplication::processEvents();
+
+        const QColor grey(192, 192, 192);
+        QCOMPARE(chooser->palette().color(QPalette::Window), grey);
+        const auto c = ui(chooser);
+        struct Surface
+        {
+            QWidget *control;
+            QPalette::ColorRole text, background;
+        };
+        const Surface surfaces[] = {
+            {c.Label1, QPalette::WindowText, QPalette::Window},
+            {c.Command1, QPalette::ButtonText, QPalette::Button},
+            {c.Command2, QPalette::ButtonText, QPalette::Button},
+            {c.Drive1, QPalette::ButtonText, QPalette::Button},
+            {c.Drive1, QPalette::Text, QPalette::Base},
+            {c.Dir1, QPalette::Text, QPalette::Base},
+            {c.File1, QPalette::Text, QPalette::Base},
+            {c.File1, QPalette::HighlightedText, QPalette::Highlight},
+        };
+        for (const Surface &s : surfaces) {
+            const QPalette &p = s.control->palette();
+            const double ratio = contrastRatio(p.color(s.text), p.color(s.background));
+            QVERIFY2(
+                ratio >= 4.5,
+                qPrintable(
+                    QStringLiteral("%1: %2:1").arg(s.control->objectName()).arg(ratio, 0, 'f', 1)));
+            const QFontInfo font(s.control->font());
+            QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
+            QCOMPARE(s.control->font(), form->font());
+        }
+        // What is drawn, not only what is asked for: the hint's darkest ink on the grey.
+        const QImage hint = chooser->grab(c.Label1->geometry()).toImage();
+        QVERIFY(contrastRatio(farthestFrom(hint, grey), grey) >= 4.5);
+        QVERIFY(QFontMetrics(c.Label1->font()).horizontalAdvance(c.Label1->text()) <=
+                c.Label1->contentsRect().width());
+        for (QPushButton *button : {c.Command1, c.Command2})
+            QVERIFY(QFontMetrics(button->font()).horizontalAdvance(button->text()) <=
+                    button->width() - 8);
     }
 
     void opensOnTheWorkingDirectoryBitmaps()

@@ -54,7 +54,7 @@ private slots:
     void initTestCase()
     {
         platformFont = QApplication::font();
-        host::installFontSubstitutes();
+        host::installFonts();
     }
     void init()
     {
