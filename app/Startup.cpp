@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLockFile>
 
 #include <cstdlib>
@@ -15,9 +16,22 @@
 void setUpApplication()
 {
     QApplication::setApplicationName(texts::MainTitle());
+    QApplication::setApplicationVersion(QStringLiteral(VARNOTH_VERSION));
+    QApplication::setOrganizationName(texts::MainTitle()); // names the settings' folder
+    // Lets a desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARNOTH_DESKTOP_ID));
+    QApplication::setWindowIcon(programIcon());
     host::installFonts();
     // The dialog font also for the message boxes, which have no window of ours to take it from.
     QApplication::setFont(host::dialogFont());
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool lockGame(QLockFile &lock)

@@ -6,6 +6,7 @@
 #include <memory>
 
 class Form1;
+class QIcon;
 class QLockFile;
 
 // The name of the lock that keeps a second editor off an open game.
@@ -16,8 +17,10 @@ inline constexpr const char *GameLockName = ".varnoth.lock";
 // left by an editor that was killed is taken over.
 bool lockGame(QLockFile &lock);
 
-// Application-wide set-up, once, before any window: names, fonts.
+// Application-wide set-up, once, before any window: names, version, icon, fonts.
 void setUpApplication();
+// The program's icon, in the sizes a desktop asks for.
+QIcon programIcon();
 
 // Makes the main window and runs its start-up in the working directory. When start-up
 // fails, says why in a message box and gives nothing back; the working copies made so far

@@ -112,6 +112,61 @@ inline QString LockFailedText()
                    "(.varnoth.lock). Check that the folder can be written to.");
 }
 
+// Command line and opening a game.
+inline QString CommandDescription()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Edits the eight player characters of a war game: the roster in "
+                   "players.dat and the portraits player1.bmp to player8.bmp.");
+}
+inline QString FolderArgumentHelp()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The game's folder. Without it, the folder Varnoth is started in.");
+}
+inline QString AskOptionHelp()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Without GAME_FOLDER, ask for the game's folder in a dialog (as the "
+                   "desktop menu does).");
+}
+inline QString HelpOptionHelp()
+{
+    return QCoreApplication::translate("Varnoth", "Show this help and end.");
+}
+inline QString VersionOptionHelp()
+{
+    return QCoreApplication::translate("Varnoth", "Show the version and end.");
+}
+inline QString TooManyArguments()
+{
+    return QCoreApplication::translate("Varnoth", "Only one game folder can be given.");
+}
+inline QString EmptyFolderArgument()
+{
+    return QCoreApplication::translate("Varnoth", "The game folder given is an empty name.");
+}
+inline QString TryHelp()
+{
+    return QCoreApplication::translate("Varnoth", "Try '%1 --help' for more information.");
+}
+inline QString FolderDialogTitle()
+{
+    return QCoreApplication::translate("Varnoth", "Open a Game Folder");
+}
+inline QString NoSuchFolder()
+{
+    return QCoreApplication::translate("Varnoth", "There is no such folder.");
+}
+inline QString NotAFolder()
+{
+    return QCoreApplication::translate("Varnoth", "It is not a folder.");
+}
+inline QString FolderNotEntered()
+{
+    return QCoreApplication::translate("Varnoth", "The folder cannot be opened: %1.");
+}
+
 // Failures.
 inline QString StartFailedText()
 {

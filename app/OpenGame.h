@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where the editor finds its game: a folder given on the command line, or one asked for
+// (the desktop menu's way), remembered for the next time.
+
+// Makes folder the working directory, so that the editor, its lock and the chooser work
+// there exactly as if started in it. When it cannot, says why in a message box, naming the
+// folder in full, and gives false.
+bool enterGameFolder(const QString &folder);
+
+// Asks for a game folder in the desktop's folder dialog, which opens at the game opened
+// last (else the home folder). Nothing for Cancel.
+std::optional<QString> askForGameFolder();
+
+// The game folder opened last, from the settings; empty for none.
+QString lastGame();
+// Remembers folder as the game opened last.
+void rememberGame(const QString &folder);

@@ -1,0 +1,107 @@
+// The command line, read without an application object, as the program reads it before
+// any window system is touched.
+#include "app/CommandLine.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reads_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("ask");
+        using A = CommandLine::Action;
+        const QString none;
+        QTest::newRow("nothing: the working directory")
+            << QStringList{} << A::Open << none << false;
+        QTest::newRow("a folder") << QStringList{"/games/war"} << A::Open << "/games/war" << false;
+        QTest::newRow("a relative folder") << QStringList{"war"} << A::Open << "war" << false;
+        QTest::newRow("a folder with spaces")
+            << QStringList{"/my games/war one"} << A::Open << "/my games/war one" << false;
+        QTest::newRow("a folder named like an option, after --")
+            << QStringList{"--", "-war"} << A::Open << "-war" << false;
+        QTest::newRow("ask, as the desktop menu does")
+            << QStringList{"--ask-for-folder"} << A::Open << none << true;
+        QTest::newRow("ask, with a folder from a file manager")
+            << QStringList{"--ask-for-folder", "/games/war"} << A::Open << "/games/war" << true;
+        QTest::newRow("the toolkit's options are not the folder")
+            << QStringList{"-platform", "offscreen", "-style=fusion", "-reverse", "/games/war"}
+            << A::Open << "/games/war" << false;
+        QTest::newRow("the toolkit's options with two dashes")
+            << QStringList{"--platform", "xcb", "/games/war"} << A::Open << "/games/war" << false;
+        QTest::newRow("-h") << QStringList{"-h"} << A::Help << none << false;
+        QTest::newRow("--help") << QStringList{"--help"} << A::Help << none << false;
+        QTest::newRow("help wins over a fault")
+            << QStringList{"--bogus", "--help"} << A::Help << none << false;
+        QTest::newRow("-v") << QStringList{"-v"} << A::Version << none << false;
+        QTest::newRow("--version")
+            << QStringList{"--version", "/games/war"} << A::Version << none << false;
+        QTest::newRow("an unknown option") << QStringList{"--bogus"} << A::Refuse << none << false;
+        QTest::newRow("unknown letters") << QStringList{"-x"} << A::Refuse << none << false;
+        QTest::newRow("a value for a plain option")
+            << QStringList{"--version=2"} << A::Refuse << none << false;
+        QTest::newRow("two folders") << QStringList{"/a", "/b"} << A::Refuse << none << false;
+        QTest::newRow("an empty folder name") << QStringList{""} << A::Refuse << none << false;
+    }
+    void reads()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QString, folder);
+        QFETCH(bool, ask);
+        const CommandLine command = readCommandLine(QStringList{"/usr/bin/varnoth"} + arguments);
+        QCOMPARE(command.action, action);
+        QCOMPARE(command.folder, folder);
+        QCOMPARE(command.askForFolder, ask);
+        QCOMPARE(command.output.isEmpty(), action == CommandLine::Action::Open);
+        if (!command.output.isEmpty())
+            QVERIFY(command.output.endsWith('\n'));
+    }
+
+    void helpNamesTheProgramAndEveryOption()
+    {
+        const QString help = readCommandLine({"/usr/bin/varnoth", "--help"}).output;
+        QVERIFY2(help.startsWith("Usage: varnoth [options] [GAME_FOLDER]\n"), qPrintable(help));
+        for (const char *shown : {"-h, --help", "-v, --version", "--ask-for-folder", "GAME_FOLDER"})
+            QVERIFY2(help.contains(shown), shown);
+        // The toolkit's options are accepted, not advertised.
+        QVERIFY(!help.contains("platform"));
+        QVERIFY(!help.contains("<executable_name>"));
+    }
+
+    void versionIsOneLine()
+    {
+        const QString version = readCommandLine({"varnoth", "--version"}).output;
+        QVERIFY2(QRegularExpression("^Varnoth \\d+\\.\\d+\\.\\d+\\n$").match(version).hasMatch(),
+                 qPrintable(version));
+    }
+
+    void aRefusalSaysWhatAndWhereToLook_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("unknown") << QStringList{"--bogus"} << "varnoth: Unknown option 'bogus'.";
+        QTest::newRow("two folders")
+            << QStringList{"a", "b"} << "varnoth: Only one game folder can be given.";
+    }
+    void aRefusalSaysWhatAndWhereToLook()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, first);
+        const QStringList lines =
+            readCommandLine(QStringList{"./varnoth"} + arguments).output.split('\n');
+        QCOMPARE(lines.value(0), first);
+        QCOMPARE(lines.value(1), QString("Try 'varnoth --help' for more information."));
+    }
+};
+
+QTEST_APPLESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
