@@ -27,8 +27,9 @@ constexpr QSize ClientSize(424, 219);
 } // namespace
 
 Form2::Form2(PortraitStore &portraits, QWidget *owner, host::PictureLoader loadPicture)
-    // A window of its own, but owned: the desktop keeps it above its owner.
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // A window of its own, but owned: marked as a dialog, the desktop keeps it above its
+    // owner. Still a plain widget, so no button answers Enter or Esc.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Portraits(portraits), LoadPicture(std::move(loadPicture)), Readers(new FolderReaders(this))
 {
     setObjectName(QStringLiteral("Form2"));
