@@ -115,8 +115,10 @@ public:
         }
         // Owner and group where this user may set them; the group alone where only that is
         // allowed. The bits come last, since a change of owner clears some of them.
-        if (::fchown(fd_.get(), metadata->owner, metadata->group) != 0)
-            (void)::fchown(fd_.get(), static_cast<uid_t>(-1), metadata->group);
+        if (::fchown(fd_.get(), metadata->owner, metadata->group) != 0 &&
+            ::fchown(fd_.get(), static_cast<uid_t>(-1), metadata->group) != 0) {
+            // Neither allowed: the file is this user's, as any new file of theirs would be.
+        }
         if (::fchmod(fd_.get(), metadata->mode & 07777) != 0)
             throw FileError::system(file_, FileAction::Write, errno);
     }

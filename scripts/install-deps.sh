@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-liberation2 fontconfig
   xvfb xauth xdotool imagemagick x11-utils openbox wmctrl
+  librsvg2-bin file dpkg-dev lintian desktop-file-utils appstream man-db qt6ct
 )
 
 missing=()

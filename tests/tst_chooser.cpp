@@ -9,6 +9,7 @@
 #include "chooser/Form2.h"
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
+#include "host/Fonts.h"
 #include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
@@ -82,6 +83,7 @@ class ChooserTest : public QObject
     }
 
 private slots:
+    void initTestCase() { host::installFonts(); } // as the program does at start
     void init()
     {
         Currentplayer = 0;

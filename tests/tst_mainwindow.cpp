@@ -202,6 +202,9 @@ private slots:
             return metrics.horizontalAdvance(text) <= w->width() - 4 &&
                    metrics.height() <= w->height();
         };
+        // Measured in the font the layout was made for, whatever the system has.
+        QCOMPARE(QFontInfo(ui(*form).Option1[0]->font()).family(), QString("Liberation Sans"));
+        QCOMPARE(QFontInfo(ui(*form).Text1->font()).family(), QString("Liberation Sans"));
         for (int code = 0; code < PowerKindCount; ++code) {
             const QString text = QString::fromUtf8(powerKindCaption(code)->data());
             QVERIFY2(fits(ui(*form).Option1[code], text), qPrintable(text));
