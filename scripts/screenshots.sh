@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the screenshots in docs/ from the real program on the demo game folder:
-# the main window on each page and the picture chooser. Run it whenever the look changes.
+# the main window on each page, the picture chooser (also under a dark desktop theme) and
+# the folder dialog of the desktop menu. Run it whenever the look changes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/build.sh"
@@ -36,4 +37,41 @@ xs_wait_window "Load Picture" >/dev/null
 shoot "Load Picture" chooser
 wmctrl -c Varnoth
 xs_wait_exit $app 10
-rm -rf "$game"
+
+# Under a dark desktop theme with a large font of its own (qt6ct's "darker" scheme).
+theme=$(mktemp -d)
+mkdir -p "$theme/qt6ct"
+cat >"$theme/qt6ct/qt6ct.conf" <<'CONF'
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+
+[Fonts]
+fixed="DejaVu Sans Mono,11,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+general="DejaVu Sans,11,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+CONF
+(cd "$game" && XDG_CONFIG_HOME=$theme QT_QPA_PLATFORMTHEME=qt6ct exec "$build/app/varnoth") \
+  >/dev/null 2>&1 &
+app=$!
+main=$(xs_wait_window Varnoth)
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 0.5
+xs_click "$main" $change_button
+xs_wait_window "Load Picture" >/dev/null
+shoot "Load Picture" chooser-dark
+sleep 0.2
+import -window root -crop 700x460+162+154 "$here/docs/chooser-dark-over-main.png"
+echo "docs/chooser-dark-over-main.png"
+wmctrl -c Varnoth
+xs_wait_exit $app 10
+
+# The desktop menu's way in: the folder dialog, opening at the game opened last.
+(cd "$game" && XDG_CONFIG_HOME=$theme HOME=$game exec "$build/app/varnoth" --ask-for-folder) \
+  >/dev/null 2>&1 &
+app=$!
+xs_wait_window "Open a Game Folder" >/dev/null
+shoot "Open a Game Folder" folder-dialog
+xdotool key Escape
+xs_wait_exit $app 10
+rm -rf "$game" "$theme"
