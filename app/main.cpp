@@ -63,7 +63,6 @@ int main(int argc, char **argv)
     const auto main = openEditor();
     if (!main)
         return EXIT_FAILURE;
-    rememberGame(QDir::currentPath());
     QObject::connect(main.get(), &Form1::defect, &endOnDefect);
     app.onFailure = [&main](std::exception_ptr failure) { main->reportDefect(failure); };
     // Ended from outside: as a close of the window, so the working copies and the lock go.
@@ -72,5 +71,9 @@ int main(int argc, char **argv)
         QCoreApplication::quit(); // also out of a message box the editor may be showing
     });
     main->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Remembered at the end: writing settings forces them to the disk, which would delay
+    // the window at start.
+    rememberGame(QDir::currentPath());
+    return status;
 }

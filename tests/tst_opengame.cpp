@@ -205,7 +205,7 @@ private slots:
     {
         QCOMPARE(QGuiApplication::desktopFileName(), QString("org.varnoth.varnoth"));
         const QIcon icon = QApplication::windowIcon();
-        for (const int size : {16, 32, 48, 256}) {
+        for (const int size : {16, 24, 32, 48, 64}) {
             const QImage picture = icon.pixmap(size).toImage();
             QCOMPARE(picture.size(), QSize(size, size));
             // The shield's blue beside the face, not an empty or generic picture.
