@@ -17,6 +17,8 @@ grep -q '^GenericName=.' "$entry" || fail "the desktop entry has no GenericName"
 grep -q '^Keywords=.*;' "$entry" || fail "the desktop entry has no Keywords"
 grep -qx "Icon=$id" "$entry" || fail "the desktop entry's icon is not $id"
 grep -q '^Exec=varnoth --ask-for-folder %f$' "$entry" || fail "the desktop entry does not ask for the folder"
+# X11 desktops match windows to the entry by their class (open_game_test.sh checks it).
+grep -qx 'StartupWMClass=Varnoth' "$entry" || fail "the desktop entry does not name the windows' class"
 
 out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1)
 status=$?
