@@ -116,7 +116,7 @@ inline QString LockFailedText()
 inline QString CommandDescription()
 {
     return QCoreApplication::translate(
-        "Varnoth", "Edits the eight player characters of a war game: the roster in "
+        "Varnoth", "Edits the eight player characters of a war game: the roster in\n"
                    "players.dat and the portraits player1.bmp to player8.bmp.");
 }
 inline QString FolderArgumentHelp()
