@@ -35,13 +35,11 @@ bool enterGameFolder(const QString &folder)
     return false;
 }
 
-std::optional<QString> askForGameFolder()
+std::optional<QString> askForGameFolder(const QString &start)
 {
-    QString start = lastGame();
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath();
+    const QString at = !start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::homePath();
     const QString folder =
-        QFileDialog::getExistingDirectory(nullptr, texts::FolderDialogTitle(), start);
+        QFileDialog::getExistingDirectory(nullptr, texts::FolderDialogTitle(), at);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;

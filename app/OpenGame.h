@@ -12,9 +12,9 @@
 // folder in full, and gives false.
 bool enterGameFolder(const QString &folder);
 
-// Asks for a game folder in the desktop's folder dialog, which opens at the game opened
-// last (else the home folder). Nothing for Cancel.
-std::optional<QString> askForGameFolder();
+// Asks for a game folder in the desktop's folder dialog, which opens at start (else, when
+// start is empty or gone, at the home folder). Nothing for Cancel.
+std::optional<QString> askForGameFolder(const QString &start);
 
 // The game folder opened last, from the settings; empty for none.
 QString lastGame();

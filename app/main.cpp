@@ -45,31 +45,47 @@ int main(int argc, char **argv)
     host::Application app(argc, argv);
     setUpApplication();
 
-    QString folder = command.folder;
-    if (folder.isEmpty() && command.askForFolder) {
-        const std::optional<QString> chosen = askForGameFolder();
-        if (!chosen)
-            return EXIT_SUCCESS; // Cancel: the user changed their mind
-        folder = *chosen;
-    }
-    if (!folder.isEmpty() && !enterGameFolder(folder))
-        return EXIT_FAILURE;
-
-    QLockFile lock(QString::fromLatin1(GameLockName));
-    if (!lockGame(lock))
-        return EXIT_FAILURE;
-    // From here on an end requested from outside waits for the event loop.
+    // An end requested from outside (a logout, a closed terminal, Ctrl+C) ends whatever is
+    // showing as its close button would: the editor, with its working copies and lock, a
+    // message, the folder dialog.
     EndRequests ends;
-    const auto main = openEditor();
-    if (!main)
-        return EXIT_FAILURE;
+    std::unique_ptr<Form1> main;
+    bool ended = false;
+    QObject::connect(&ends, &EndRequests::requested, &app, [&main, &ended] {
+        ended = true;
+        if (main)
+            main->close();
+        QCoreApplication::exit(EXIT_SUCCESS); // every event loop, a dialog's or a box's too
+    });
+
+    // Asked for, as from the desktop menu, a folder that does not open is reported and
+    // asked for again; given, or the working directory, it ends the program.
+    const bool asking = command.folder.isEmpty() && command.askForFolder;
+    QString folder = command.folder;
+    QString askAt = lastGame();
+    std::unique_ptr<QLockFile> lock;
+    while (!main) {
+        if (asking) {
+            const std::optional<QString> chosen = askForGameFolder(askAt);
+            if (!chosen || ended)
+                return EXIT_SUCCESS; // Cancel: the user changed their mind
+            folder = askAt = *chosen;
+        }
+        if (folder.isEmpty() || enterGameFolder(folder)) {
+            lock = std::make_unique<QLockFile>(
+                QDir::current().absoluteFilePath(QString::fromLatin1(GameLockName)));
+            if (lockGame(*lock))
+                main = openEditor();
+            if (!main)
+                lock.reset(); // unlocked
+        }
+        if (ended)
+            return EXIT_SUCCESS;
+        if (!main && !asking)
+            return EXIT_FAILURE;
+    }
     QObject::connect(main.get(), &Form1::defect, &endOnDefect);
     app.onFailure = [&main](std::exception_ptr failure) { main->reportDefect(failure); };
-    // Ended from outside: as a close of the window, so the working copies and the lock go.
-    QObject::connect(&ends, &EndRequests::requested, main.get(), [&main] {
-        main->close();
-        QCoreApplication::quit(); // also out of a message box the editor may be showing
-    });
     main->show();
     const int status = QApplication::exec();
     // Remembered at the end: writing settings forces them to the disk, which would delay

@@ -175,7 +175,7 @@ private slots:
             rememberGame(scratch.filePath(last));
 
         FolderDialogAnswer answer(scratch.filePath("next"));
-        const std::optional<QString> chosen = askForGameFolder();
+        const std::optional<QString> chosen = askForGameFolder(lastGame());
         QCOMPARE(answer.title, QString("Open a Game Folder"));
         const QString expected = openedAt == "home" ? QDir::homePath() : scratch.filePath(last);
         QCOMPARE(answer.openedAt, expected);
@@ -187,7 +187,7 @@ private slots:
     {
         rememberGame(QDir::homePath());
         FolderDialogAnswer answer{QString()};
-        QVERIFY(!askForGameFolder());
+        QVERIFY(!askForGameFolder(lastGame()));
         QVERIFY(!answer.title.isEmpty());       // it was asked
         QCOMPARE(lastGame(), QDir::homePath()); // and nothing forgotten
     }

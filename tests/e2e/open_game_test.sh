@@ -122,10 +122,20 @@ menu_command() { # menu_command [FOLDER]: the entry's command, as a launcher run
   app=$!
 }
 new_game "war two"
+mkdir -p "$scratch/not a game"
 menu_command
 dialog=$(xs_wait_window "Open a Game Folder")
 check "the menu entry asks for the game folder" test -n "$dialog"
 check "while no editor window is open" xs_has_no_window Varnoth
+xs_key "$dialog" ctrl+a
+xs_type "$dialog" "$scratch/not a game"
+xs_key "$dialog" Return
+box=$(xs_wait_window Varnoth)
+check "a folder without a game is reported" test -n "$box"
+xs_key "$box" Return
+dialog=$(xs_wait_window "Open a Game Folder")
+check "and the folder is asked for again" test -n "$dialog"
+check "with nothing made in the folder that was not a game" test -z "$(ls -A "$scratch/not a game")"
 xs_key "$dialog" ctrl+a
 xs_type "$dialog" "$game"
 xs_key "$dialog" Return
@@ -145,6 +155,13 @@ xs_wait_exit $app 10
 check "Cancel ends quietly (status $xs_status)" test "$xs_status" = 0
 check "with no window left" xs_has_no_window Varnoth
 check "and nothing on standard error" bash -c "! grep -qv '^QStandardPaths' '$scratch/menu.log'"
+
+menu_command
+xs_wait_window "Open a Game Folder" >/dev/null
+kill -TERM $app
+xs_wait_exit $app 10
+check "a logout while the folder dialog is open ends it normally (status $xs_status)" \
+  test "$xs_status" = 0
 
 # 5. A folder from a file manager opens directly, without the dialog.
 new_game "war three"
