@@ -3,7 +3,6 @@
 #include "host/Texts.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {

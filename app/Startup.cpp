@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLockFile>
 
@@ -28,10 +29,13 @@ void setUpApplication()
 
 QIcon programIcon()
 {
+    // Each picture the build put in the resource, named after its size.
     QIcon icon;
-    // The sizes window managers show; larger ones cost start-up for nothing.
-    for (const int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    const QDir pictures(QStringLiteral(":/icons"));
+    for (const QString &name : pictures.entryList(QDir::Files)) {
+        const int size = QFileInfo(name).baseName().toInt();
+        icon.addFile(pictures.filePath(name), QSize(size, size));
+    }
     return icon;
 }
 

@@ -49,6 +49,7 @@ int main(int argc, char **argv)
     // showing as its close button would: the editor, with its working copies and lock, a
     // message, the folder dialog.
     EndRequests ends;
+    std::unique_ptr<QLockFile> lock; // before the editor, so that it outlives it
     std::unique_ptr<Form1> main;
     bool ended = false;
     QObject::connect(&ends, &EndRequests::requested, &app, [&main, &ended] {
@@ -63,7 +64,6 @@ int main(int argc, char **argv)
     const bool asking = command.folder.isEmpty() && command.askForFolder;
     QString folder = command.folder;
     QString askAt = lastGame();
-    std::unique_ptr<QLockFile> lock;
     while (!main) {
         if (asking) {
             const std::optional<QString> chosen = askForGameFolder(askAt);

@@ -71,6 +71,7 @@ Form1::Form1(FileOps &ops, host::PictureLoader loadPicture)
 
 Form1::~Form1()
 {
+    // The chooser is a child, but it goes now, before the files it writes into.
     delete Chooser;
 }
 

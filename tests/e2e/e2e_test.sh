@@ -7,16 +7,9 @@ demo=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xsession.sh"
 . "$here/places.sh"
+. "$here/checks.sh"
 scratch=$(mktemp -d)
 trap 'xs_cleanup; rm -rf "$scratch"' EXIT
-
-passed=0
-failed=0
-check() { # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what" >&2; fi
-}
 
 new_game() {
   game=$(mktemp -d "$scratch/game.XXXXXX")
@@ -30,11 +23,6 @@ start_editor() {
   xdotool windowactivate --sync "$main" 2>/dev/null || true
   sleep 0.2
 }
-
-no_working_copies() {
-  for n in 1 2 3 4 5 6 7 8; do [ ! -e "$game/$n.bmp" ] || return 1; done
-}
-
 
 xs_start || exit 1
 start=$SECONDS
@@ -164,5 +152,4 @@ for signal in TERM HUP INT; do
 done
 
 echo "end-to-end tests took $((SECONDS - start)) s"
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+checks_done

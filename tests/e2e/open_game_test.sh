@@ -10,28 +10,17 @@ entry=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xsession.sh"
 . "$here/places.sh"
+. "$here/checks.sh"
 scratch=$(mktemp -d)
 trap 'xs_cleanup; rm -rf "$scratch"' EXIT
 # Settings and the home folder of this test alone.
 export XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
 mkdir -p "$HOME"
 
-passed=0
-failed=0
-check() { # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what" >&2; fi
-}
-
 new_game() { # new_game NAME: a copy of the demo under scratch, its path in $game
   game=$scratch/$1
   mkdir -p "$game"
   cp "$demo"/players.dat "$demo"/player*.bmp "$game"/
-}
-
-no_working_copies() {
-  for n in 1 2 3 4 5 6 7 8; do [ ! -e "$game/$n.bmp" ] || return 1; done
 }
 
 # 1. Help, version and a refusal: no window, not even a display.
@@ -174,5 +163,4 @@ xs_wait_exit $app 10
 check "the editor ends normally (status $xs_status)" test "$xs_status" = 0
 
 echo "opening games took $((SECONDS - start)) s"
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+checks_done

@@ -19,6 +19,7 @@ fi
 
 . "$here/xsession.sh"
 . "$here/places.sh"
+. "$here/checks.sh"
 # Readable by apt's unprivileged download user, as a package anywhere would be.
 scratch=$(mktemp -d /tmp/varnoth-package.XXXXXX)
 chmod 755 "$scratch"
@@ -29,14 +30,6 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-passed=0
-failed=0
-check() { # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what" >&2; fi
-}
 
 # 1. Build and check the package.
 (cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1)
@@ -85,7 +78,7 @@ wmctrl -c Varnoth
 xs_wait_exit $app 10
 check "and ends normally (status $xs_status)" test "$xs_status" = 0
 check "players.dat is as it was (nothing edited)" cmp -s "$demo/players.dat" "$game/players.dat"
-check "no working copy is left" test -z "$(cd "$game" && ls [1-8].bmp 2>/dev/null)"
+check "no working copy is left" no_working_copies
 
 # 4. Remove it.
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq --purge varnoth >"$scratch/apt.log" 2>&1
@@ -95,5 +88,4 @@ check "apt-get removes the package (status $status)" test $status = 0
 check "and the program is gone" test ! -e /usr/bin/varnoth
 check "with its menu entry" test ! -e /usr/share/applications/org.varnoth.varnoth.desktop
 
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+checks_done
