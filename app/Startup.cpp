@@ -5,14 +5,26 @@
 #include "host/Fonts.h"
 #include "host/MessageBox.h"
 #include "host/Texts.h"
+#include "roster/GameLock.h"
+#include "roster/SaveJournal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLockFile>
 
 #include <cstdlib>
+
+namespace {
+
+// The game's folder as the user knows it, for messages; the files are reached through the
+// folder's handle, never through this.
+QString gameFolderName()
+{
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+} // namespace
 
 void setUpApplication()
 {
@@ -39,24 +51,29 @@ QIcon programIcon()
     return icon;
 }
 
-bool lockGame(QLockFile &lock)
+bool hasDisplay(const char *x11Display, const char *waylandDisplay, const char *platform)
 {
-    // Judged by the holder alone: a lock whose editor is gone is stale at once.
-    lock.setStaleLockTime(0);
-    if (lock.tryLock(0))
-        return true;
-    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
-    if (lock.error() != QLockFile::LockFailedError) {
-        host::showMessage(nullptr, texts::MainTitle(), texts::LockFailedText().arg(folder));
-        return false;
+    const auto given = [](const char *value) { return value && *value; };
+    return given(x11Display) || given(waylandDisplay) || given(platform);
+}
+
+std::unique_ptr<GameLock> lockGame(const FolderHandle &folder)
+{
+    try {
+        return std::make_unique<GameLock>(folder);
+    } catch (const GameLock::Held &held) {
+        QString holder;
+        if (held.pid > 0 && !held.host.empty())
+            holder = texts::LockHolder().arg(held.pid).arg(QString::fromStdString(held.host));
+        else if (held.pid > 0)
+            holder = texts::LockHolderHere().arg(held.pid);
+        host::showMessage(nullptr, texts::MainTitle(),
+                          texts::AlreadyOpenText().arg(gameFolderName(), holder));
+    } catch (const FileError &e) {
+        host::showMessage(nullptr, texts::MainTitle(),
+                          texts::LockFailedText().arg(gameFolderName(), host::failureText(e)));
     }
-    QString holder;
-    qint64 pid = 0;
-    QString host, application;
-    if (lock.getLockInfo(&pid, &host, &application))
-        holder = texts::LockHolder().arg(pid).arg(host);
-    host::showMessage(nullptr, texts::MainTitle(), texts::AlreadyOpenText().arg(folder, holder));
-    return false;
+    return nullptr;
 }
 
 std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture)
@@ -65,13 +82,15 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture)
         auto main = std::make_unique<Form1>(ops, std::move(loadPicture));
         main->Form_Load();
         return main;
+    } catch (const UnfinishedSave &e) {
+        host::showMessage(nullptr, texts::MainTitle(),
+                          texts::StartUnfinishedText().arg(gameFolderName(), host::failureText(e)));
     } catch (...) {
         const QString failure = host::failureText(std::current_exception());
-        host::showMessage(
-            nullptr, texts::MainTitle(),
-            texts::StartFailedText().arg(QDir::toNativeSeparators(QDir::currentPath()), failure));
-        return nullptr;
+        host::showMessage(nullptr, texts::MainTitle(),
+                          texts::StartFailedText().arg(gameFolderName(), failure));
     }
+    return nullptr;
 }
 
 void endOnDefect(const QString &what)

@@ -5,27 +5,31 @@
 
 #include <memory>
 
+class FolderHandle;
 class Form1;
+class GameLock;
 class QIcon;
-class QLockFile;
-
-// The name of the lock that keeps a second editor off an open game.
-inline constexpr const char *GameLockName = ".varnoth.lock";
-
-// Takes the lock on the game in the working directory before any of its files is touched.
-// When another running editor holds it, says so in a message box and gives false; a lock
-// left by an editor that was killed is taken over.
-bool lockGame(QLockFile &lock);
 
 // Application-wide set-up, once, before any window: names, version, icon, fonts.
 void setUpApplication();
 // The program's icon, in the sizes a desktop asks for.
 QIcon programIcon();
 
-// Makes the main window and runs its start-up in the working directory. When start-up
+// Whether the toolkit has a display to open, from the environment: an X or Wayland
+// display, or a platform named outright (QT_QPA_PLATFORM). Without one, QApplication
+// would abort the program.
+bool hasDisplay(const char *x11Display, const char *waylandDisplay, const char *platform);
+
+// Takes the lock on the game in folder before any of its files is touched. When another
+// running editor holds it, or the lock cannot be taken, says so in a message box and gives
+// nothing.
+std::unique_ptr<GameLock> lockGame(const FolderHandle &folder);
+
+// Makes the main window and runs its start-up on the game ops reaches. When start-up
 // fails, says why in a message box and gives nothing back; the working copies made so far
-// are gone again and no game file has changed.
-std::unique_ptr<Form1> openEditor(FileOps &ops = systemFileOps(),
+// are gone again and no game file has changed (or the message says which did, when a save
+// cut short could not be finished).
+std::unique_ptr<Form1> openEditor(FileOps &ops,
                                   host::PictureLoader loadPicture = host::loadPicture);
 
 // A defect reported by a window: says so, and ends the event loop with a failure status.

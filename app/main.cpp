@@ -1,17 +1,20 @@
 // Starts the editor on a game folder: the one given, the one asked for, or the one it is
 // run in.
 #include "app/CommandLine.h"
+#include "app/GameSession.h"
 #include "app/OpenGame.h"
 #include "app/Signals.h"
 #include "app/Startup.h"
 #include "editor/Form1.h"
 #include "host/Failure.h"
+#include "host/Texts.h"
 
 #include <QDir>
-#include <QLockFile>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +35,24 @@ int answer(const CommandLine &command)
     return refused ? 2 : EXIT_SUCCESS;
 }
 
+void sayNoDisplay(const QString &why)
+{
+    std::fprintf(stderr, "varnoth: %s\n", why.toLocal8Bit().constData());
+}
+
+// A display that is named but cannot be reached makes the toolkit give up (qFatal, which
+// aborts): say so in plain words and end as the man page promises.
+QtMessageHandler toolkitMessages = nullptr;
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        toolkitMessages(type, context, message);
+        return;
+    }
+    sayNoDisplay(message.section(QLatin1Char('\n'), 0, 0));
+    ::_exit(EXIT_FAILURE);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -41,22 +62,29 @@ int main(int argc, char **argv)
     const CommandLine command = readCommandLine(argumentsOf(argc, argv));
     if (command.action != CommandLine::Action::Open)
         return answer(command);
+    if (!hasDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                    std::getenv("QT_QPA_PLATFORM"))) {
+        sayNoDisplay(texts::NoDisplayText());
+        return EXIT_FAILURE;
+    }
 
+    toolkitMessages = qInstallMessageHandler(endWithoutDisplay);
     host::Application app(argc, argv);
+    qInstallMessageHandler(toolkitMessages);
     setUpApplication();
 
     // An end requested from outside (a logout, a closed terminal, Ctrl+C) ends whatever is
     // showing as its close button would: the editor, with its working copies and lock, a
-    // message, the folder dialog.
+    // message, the folder dialog. Every event loop is told to end first, so that nothing
+    // the close shows can hold the end back.
     EndRequests ends;
-    std::unique_ptr<QLockFile> lock; // before the editor, so that it outlives it
-    std::unique_ptr<Form1> main;
+    std::unique_ptr<GameSession> game;
     bool ended = false;
-    QObject::connect(&ends, &EndRequests::requested, &app, [&main, &ended] {
+    QObject::connect(&ends, &EndRequests::requested, &app, [&game, &ended] {
         ended = true;
-        if (main)
-            main->close();
         QCoreApplication::exit(EXIT_SUCCESS); // every event loop, a dialog's or a box's too
+        if (game)
+            game->editor().endFromOutside();
     });
 
     // Asked for, as from the desktop menu, a folder that does not open is reported and
@@ -64,29 +92,24 @@ int main(int argc, char **argv)
     const bool asking = command.folder.isEmpty() && command.askForFolder;
     QString folder = command.folder;
     QString askAt = lastGame();
-    while (!main) {
+    while (!game) {
         if (asking) {
             const std::optional<QString> chosen = askForGameFolder(askAt);
             if (!chosen || ended)
                 return EXIT_SUCCESS; // Cancel: the user changed their mind
             folder = askAt = *chosen;
         }
-        if (folder.isEmpty() || enterGameFolder(folder)) {
-            lock = std::make_unique<QLockFile>(
-                QDir::current().absoluteFilePath(QString::fromLatin1(GameLockName)));
-            if (lockGame(*lock))
-                main = openEditor();
-            if (!main)
-                lock.reset(); // unlocked
-        }
+        if (folder.isEmpty() || enterGameFolder(folder))
+            game = GameSession::open();
         if (ended)
             return EXIT_SUCCESS;
-        if (!main && !asking)
+        if (!game && !asking)
             return EXIT_FAILURE;
     }
-    QObject::connect(main.get(), &Form1::defect, &endOnDefect);
-    app.onFailure = [&main](std::exception_ptr failure) { main->reportDefect(failure); };
-    main->show();
+    Form1 &main = game->editor();
+    QObject::connect(&main, &Form1::defect, &endOnDefect);
+    app.onFailure = [&main](std::exception_ptr failure) { main.reportDefect(failure); };
+    main.show();
     const int status = QApplication::exec();
     // Remembered at the end: writing settings forces them to the disk, which would delay
     // the window at start.

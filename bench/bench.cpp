@@ -6,6 +6,7 @@
 #include "editor/Form1.h"
 #include "host/MessageBox.h"
 #include "host/Picture.h"
+#include "roster/SystemFileOps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -150,15 +151,46 @@ QString makeGame(const QString &demo, const QString &folder, int portraitSize)
     return folder;
 }
 
+// The real file operations, counting how often a working copy is opened to be shown:
+// each such opening is one decode of the picture.
+class CountingFileOps : public FileOps
+{
+public:
+    explicit CountingFileOps(FileOps &real) : real_(real) {}
+    long shown = 0;
+
+    std::unique_ptr<InputFile> openRead(const fs::path &name) override
+    {
+        const std::string leaf = name.filename().string();
+        shown += leaf.size() == 5 && leaf.ends_with(".bmp"); // "3.bmp"
+        return real_.openRead(name);
+    }
+    std::unique_ptr<OutputFile> createNew(const fs::path &name, Durability durability) override
+    {
+        return real_.createNew(name, durability);
+    }
+    void rename(const fs::path &from, const fs::path &to) override { real_.rename(from, to); }
+    bool remove(const fs::path &name) override { return real_.remove(name); }
+    FileStatus status(const fs::path &name) override { return real_.status(name); }
+    void syncFolder(const fs::path &folder) override { real_.syncFolder(folder); }
+    std::vector<std::string> list(const fs::path &folder,
+                                  const std::function<bool(std::string_view)> &wanted) override
+    {
+        return real_.list(folder, wanted);
+    }
+
+private:
+    FileOps &real_;
+};
+
 void measureSwitchAndSave(const QString &game, int size, int rounds)
 {
     QDir::setCurrent(game);
-    // Pictures are counted as they are decoded, by the loader the window is given.
-    long decoded = 0;
-    auto form = openEditor(systemFileOps(), [&decoded](const QString &path) {
-        ++decoded;
-        return host::loadPicture(path);
-    });
+    // Pictures are counted as they are decoded: once for each opening of a working copy.
+    SystemFileOps real(FolderHandle::open(game.toStdString()));
+    CountingFileOps files(real);
+    long &decoded = files.shown;
+    auto form = openEditor(files);
     form->show();
     QCoreApplication::processEvents();
 
@@ -281,7 +313,8 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
     };
     {
         QDir::setCurrent(big);
-        auto form = openEditor();
+        SystemFileOps inBig(FolderHandle::open(big.toStdString()));
+        auto form = openEditor(inBig);
         form->show();
         const auto [stall, total] =
             stallWhile([&] { form->Command6_Click(); }, [&] { return complete(form->chooser()); });
@@ -297,7 +330,8 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
     }
     {
         QDir::setCurrent(game);
-        auto form = openEditor();
+        SystemFileOps inGame(FolderHandle::open(game.toStdString()));
+        auto form = openEditor(inGame);
         form->show();
         form->Command6_Click();
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 // size, with ONE_LABEL a window with one line of text), then reports on standard output the moment
 // its window is first painted and its resident memory once idle, and ends.
 #ifndef EMPTY_WINDOW
+#include "app/GameSession.h"
 #include "app/Startup.h"
 #include "editor/Form1.h"
 #include "host/Failure.h"
@@ -73,10 +74,12 @@ int main(int argc, char **argv)
     host::Application app(argc, argv);
     setUpApplication();
     std::fprintf(stderr, "application %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
-    std::unique_ptr<QWidget> window = openEditor();
+    // As the program opens a game: the folder, the lock, then the editor.
+    const auto game = GameSession::open();
     std::fprintf(stderr, "editor opened %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
-    if (!window)
+    if (!game)
         return 1;
+    QWidget *window = &game->editor();
 #endif
     FirstPaint probe;
     window->installEventFilter(&probe);

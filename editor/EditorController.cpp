@@ -69,11 +69,16 @@ void Form1::showTextsOf(int slot)
 
 void Form1::showPortraitOf(int slot)
 {
-    const auto file = Files.portraits().workingCopyPath(playerNumber(slot));
-    // A working copy that is missing or no picture shows as an empty image, silently.
+    const int player = playerNumber(slot);
+    // A working copy that is missing, a link, or no picture shows as an empty image,
+    // silently.
     try {
-        Image1->setPicture(LoadPicture(QFile::decodeName(file.c_str())));
+        const auto file = Files.portraits().readWorkingCopy(player);
+        Image1->setPicture(host::readPicture(
+            *file, QString::fromStdString(PortraitStore::workingCopyName(player))));
     } catch (const host::PictureError &) {
+        Image1->clearPicture();
+    } catch (const FileError &) {
         Image1->clearPicture();
     }
 }
@@ -146,8 +151,17 @@ void Form1::Form_Unload(bool &Cancel)
     QStringList lines;
     for (const FileError &e : failures)
         lines << host::failureText(e);
-    host::showMessage(this, texts::MainTitle(),
-                      texts::CloseFailedText().arg(lines.join(QLatin1Char('\n'))));
+    const QString text = texts::CloseFailedText().arg(lines.join(QLatin1Char('\n')));
+    if (EndingFromOutside)
+        host::printMessage(text);
+    else
+        host::showMessage(this, texts::MainTitle(), text);
+}
+
+void Form1::endFromOutside()
+{
+    EndingFromOutside = true;
+    close();
 }
 
 void Form1::reportDefect(std::exception_ptr failure)

@@ -32,10 +32,9 @@ class Form1 : public QWidget
     Q_OBJECT
 
 public:
-    // All file operations go through ops, in the working directory; pictures are read
-    // with loadPicture, here and in the chooser.
-    explicit Form1(FileOps &ops = systemFileOps(),
-                   host::PictureLoader loadPicture = host::loadPicture);
+    // All file operations go through ops, in the game's folder; the chooser reads the
+    // pictures the user picks with loadPicture.
+    explicit Form1(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture);
     ~Form1() override;
 
     // Start-up, players, save, picture, close: EditorController.cpp.
@@ -61,6 +60,10 @@ public:
     // A failure nobody expected (a defect): the chooser closes, the working copies go,
     // and defect() tells whoever ends the program. Handlers do nothing more after it.
     void reportDefect(std::exception_ptr failure);
+    // Closes as the close button does, for an end asked from outside (a logout, a signal):
+    // a working copy that cannot be deleted is told on standard error, since no one may be
+    // there to answer a message box.
+    void endFromOutside();
 
 signals:
     void defect(const QString &what);
@@ -111,4 +114,5 @@ private:
     host::PictureLoader LoadPicture;
     QPointer<Form2> Chooser;
     bool Broken = false;
+    bool EndingFromOutside = false;
 };

@@ -3,10 +3,12 @@
 #include "host/CodePage.h"
 #include "host/Picture.h"
 #include "roster/FileError.h"
+#include "roster/SaveJournal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <new>
 #include <system_error>
@@ -66,6 +68,8 @@ QString kindText(FileError::Kind kind)
         return tr("%1: is a device, not a file");
     case FileError::Kind::Socket:
         return tr("%1: is a socket, not a file");
+    case FileError::Kind::Link:
+        return tr("%1: is a symbolic link, not a file");
     case FileError::Kind::Other:
         break;
     }
@@ -124,7 +128,24 @@ QString failureText(const FileError &e)
     case FileError::Problem::ReadOnly:
         return tr("%1: is read-only for you, so it cannot be replaced").arg(file);
     case FileError::Problem::Damaged:
-        return tr("%1: is damaged: it is not as Varnoth wrote it").arg(file);
+        return tr("%1: is not as Varnoth writes it (it is damaged, or names files outside the "
+                  "game folder), so Varnoth renamed nothing. Remove it, then open the game "
+                  "again")
+            .arg(file);
+    case FileError::Problem::LinkOut:
+        return tr("%1: is a link that leads out of the game folder, to %2; Varnoth only "
+                  "follows links that stay inside it. Put the file itself in the game folder")
+            .arg(file, quoted(e.found));
+    case FileError::Problem::Immutable:
+        return tr("%1: is marked immutable, so it cannot be replaced").arg(file);
+    case FileError::Problem::AppendOnly:
+        return tr("%1: is marked append-only, so it cannot be replaced").arg(file);
+    case FileError::Problem::MountPoint:
+        return tr("%1: has another file system mounted on it, so it cannot be replaced").arg(file);
+    case FileError::Problem::NotYours:
+        return tr("%1: belongs to another user in this shared folder, so you cannot replace "
+                  "it; its owner can save, or give it to you")
+            .arg(file);
     }
     return file;
 }
@@ -150,11 +171,25 @@ QString failureText(const PictureError &e)
     return file;
 }
 
+QString failureText(const UnfinishedSave &e)
+{
+    const auto names = [](const std::vector<std::filesystem::path> &files) {
+        QStringList list;
+        for (const auto &file : files)
+            list << QFile::decodeName(file.c_str());
+        return list.isEmpty() ? tr("none") : list.join(QStringLiteral(", "));
+    };
+    return tr("Saved: %1.\nNot saved yet: %2.\nWhat stops it: %3.")
+        .arg(names(e.saved), names(e.notSaved), failureText(e.cause));
+}
+
 QString failureText(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const FileError &e) {
+        return failureText(e);
+    } catch (const UnfinishedSave &e) {
         return failureText(e);
     } catch (const PictureError &e) {
         return failureText(e);

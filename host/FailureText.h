@@ -5,6 +5,7 @@
 #include <exception>
 
 class FileError;
+class UnfinishedSave;
 
 namespace host {
 
@@ -15,6 +16,8 @@ class PictureError;
 // 60 characters of it.
 QString failureText(const FileError &error);
 QString failureText(const PictureError &error);
+// Which game files a save that could not finish has saved, which not, and what stops it.
+QString failureText(const UnfinishedSave &error);
 // Any failure: the two above in their words, anything else (a defect, a lack of memory)
 // in words that say what it is, never as a bare exception name.
 QString failureText(std::exception_ptr failure);

@@ -1,6 +1,6 @@
 #include "host/Picture.h"
 
-#include "roster/FileOps.h"
+#include "roster/SystemFileOps.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace host {
 
@@ -55,6 +53,22 @@ bool isTruncatedBitmap(const QByteArray &bytes, qint64 fileSize)
     return fileSize < offset + stride * height;
 }
 
+constexpr int HeaderSize = 64;
+
+// The picture formats a file named .bmp may really hold, by their first bytes.
+const char *formatOf(const QByteArray &header)
+{
+    if (header.startsWith("BM"))
+        return "bmp";
+    if (header.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (header.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (header.startsWith("GIF87a") || header.startsWith("GIF89a"))
+        return "gif";
+    return nullptr;
+}
+
 } // namespace
 
 PictureError::PictureError(QString file_, Reason reason_, QString detail_)
@@ -68,45 +82,44 @@ PictureError::PictureError(QString file_, FileError::Kind kind_)
     kind = kind_;
 }
 
-QImage loadPicture(const QString &path)
+QImage readPicture(InputFile &input, const QString &name)
 {
     using Reason = PictureError::Reason;
-    std::uint64_t fileSize = 0;
-    int fd = -1;
-    try {
-        fd = openRegularFile(QFile::encodeName(path).toStdString(), fileSize);
-    } catch (const FileError &e) {
-        if (e.problem == FileError::Problem::NotAFile)
-            throw PictureError(path, e.kind);
-        throw PictureError(path, Reason::CannotOpen,
-                           QString::fromLocal8Bit(std::strerror(e.systemError)));
-    }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw PictureError(path, Reason::CannotOpen, file.errorString());
-    }
-    // The header is enough to tell a truncated bitmap; the codec reads the rest itself.
-    const QByteArray header = file.peek(64);
-    const auto size = static_cast<qint64>(fileSize);
-
-    QImageReader reader(&file);
-    if (header.startsWith("BM")) {
-        // The built-in bitmap reader, without loading every format plugin to ask it first.
-        reader.setFormat("bmp");
-        reader.setAutoDetectImageFormat(false);
-    } else {
-        reader.setDecideFormatFromContent(true);
-    }
+    if (input.descriptor() < 0 ||
+        !file.open(input.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw PictureError(name, Reason::CannotOpen, file.errorString());
+    // The header tells the format, and whether a bitmap is cut short.
+    const QByteArray header = file.peek(HeaderSize);
+    const char *format = formatOf(header);
+    if (!format)
+        throw PictureError(name, Reason::NotAPicture);
+    // That format's reader alone: no other plugin is loaded or asked.
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
     QImage picture = reader.read();
     if (picture.isNull()) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
-            throw PictureError(path, Reason::NotAPicture);
-        throw PictureError(path, Reason::Undecodable, reader.errorString());
+            throw PictureError(name, Reason::NotAPicture);
+        throw PictureError(name, Reason::Undecodable, reader.errorString());
     }
-    if (isTruncatedBitmap(header, size))
-        throw PictureError(path, Reason::Incomplete);
+    if (isTruncatedBitmap(header, static_cast<qint64>(input.size())))
+        throw PictureError(name, Reason::Incomplete);
     return picture;
+}
+
+QImage loadPicture(const QString &path)
+{
+    std::unique_ptr<InputFile> file;
+    try {
+        file = openPickedFile(QFile::encodeName(path).toStdString());
+    } catch (const FileError &e) {
+        if (e.problem == FileError::Problem::NotAFile)
+            throw PictureError(path, e.kind);
+        throw PictureError(path, PictureError::Reason::CannotOpen,
+                           QString::fromLocal8Bit(std::strerror(e.systemError)));
+    }
+    return readPicture(*file, path);
 }
 
 QByteArray encodeBitmap(const QImage &picture)

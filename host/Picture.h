@@ -1,6 +1,7 @@
 #pragma once
 
 #include "roster/FileError.h"
+#include "roster/FileOps.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -37,10 +38,15 @@ public:
 // How a window reads a picture; tests and the benchmark put another in its place.
 using PictureLoader = std::function<QImage(const QString &path)>;
 
-// Loads any picture the codec reads, the format detected from the content. Only a regular
-// file is read, and opening never blocks (a named pipe is refused at once). Throws
-// PictureError for a missing or unreadable file, one that is no picture, and a bitmap
-// that ends before its pixels do.
+// Decodes an open picture file: a Windows bitmap, or a PNG, JPEG or GIF picture that was
+// named .bmp by mistake, the format told by the content. Nothing else is decoded: formats
+// whose cost grows with their content (SVG and the like) would hold the editor for as long
+// as the file likes. Throws PictureError (naming name) for a file that is no such picture,
+// and for a bitmap that ends before its pixels do.
+QImage readPicture(InputFile &file, const QString &name);
+// Opens a file the user picked (links followed, as the user meant them) and reads it as
+// readPicture does. Only a regular file is read, and opening never blocks (a named pipe
+// is refused at once).
 QImage loadPicture(const QString &path);
 // The picture as Windows bitmap bytes.
 QByteArray encodeBitmap(const QImage &picture);

@@ -88,9 +88,9 @@ inline QString SaveUnfinishedTitle()
 inline QString SaveUnfinishedText()
 {
     return QCoreApplication::translate(
-        "Varnoth", "The player data was saved, but the save could not be finished:\n\n%1\n\n"
-                   "It will be finished by the next save, or the next time Varnoth opens this "
-                   "game. Your changes are still here.");
+        "Varnoth", "The save could not be finished:\n\n%1\n\nOnce that is mended, the next "
+                   "save, or the next time Varnoth opens this game, finishes it. Your changes "
+                   "are still here.");
 }
 
 // One editor per game.
@@ -105,11 +105,17 @@ inline QString LockHolder()
 {
     return QCoreApplication::translate("Varnoth", " (process %1 on %2)");
 }
+inline QString LockHolderHere()
+{
+    return QCoreApplication::translate("Varnoth", " (process %1)");
+}
 inline QString LockFailedText()
 {
     return QCoreApplication::translate(
-        "Varnoth", "Varnoth cannot open the game in %1: it cannot make its lock file there "
-                   "(.varnoth.lock). Check that the folder can be written to.");
+        "Varnoth", "Varnoth cannot open the game in %1: it cannot take its lock there:\n\n%2"
+                   "\n\nIf something other than Varnoth's own lock file is in its place, "
+                   "remove it; otherwise check that the folder can be written to. No game file "
+                   "was changed.");
 }
 
 // Command line and opening a game.
@@ -172,6 +178,18 @@ inline QString StartFailedText()
 {
     return QCoreApplication::translate(
         "Varnoth", "Varnoth cannot open the game in %1:\n\n%2\n\nNo game file was changed.");
+}
+inline QString StartUnfinishedText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Varnoth cannot open the game in %1: its last save could not be "
+                   "finished.\n\n%2\n\nMend what stops it, then open the game again: "
+                   "Varnoth finishes the save before anything else.");
+}
+inline QString NoDisplayText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "no display to show the editor on (DISPLAY or WAYLAND_DISPLAY is not set)");
 }
 inline QString FatalText()
 {

@@ -97,14 +97,21 @@ FileError FileError::tooLarge(std::filesystem::path file, std::uint64_t limit)
     return finished(std::move(e));
 }
 
-FileError FileError::readOnly(std::filesystem::path file)
-{
-    return finished(FileError(std::move(file), Problem::ReadOnly, FileAction::Replace));
-}
-
 FileError FileError::damaged(std::filesystem::path file)
 {
     return finished(FileError(std::move(file), Problem::Damaged, FileAction::Read));
+}
+
+FileError FileError::linkOut(std::filesystem::path file, std::string pointsTo)
+{
+    FileError e(std::move(file), Problem::LinkOut, FileAction::Open);
+    e.found = std::move(pointsTo);
+    return finished(std::move(e));
+}
+
+FileError FileError::unreplaceable(std::filesystem::path file, Problem why)
+{
+    return finished(FileError(std::move(file), why, FileAction::Replace));
 }
 
 FileError FileError::about(std::filesystem::path other) const
@@ -136,6 +143,16 @@ std::string plainText(const FileError &e)
         return file + ": read-only";
     case FileError::Problem::Damaged:
         return file + ": damaged";
+    case FileError::Problem::LinkOut:
+        return file + ": a link out of the game folder, to " + e.found;
+    case FileError::Problem::Immutable:
+        return file + ": immutable";
+    case FileError::Problem::AppendOnly:
+        return file + ": append-only";
+    case FileError::Problem::MountPoint:
+        return file + ": a mount point";
+    case FileError::Problem::NotYours:
+        return file + ": another user's, in a shared folder";
     }
     return file;
 }

@@ -31,9 +31,14 @@ public:
         NotAFile,    // a folder, pipe, device or socket where a file belongs (kind says which)
         TooLarge,    // larger than any file of its kind can be
         ReadOnly,    // this user may not change it
-        Damaged,     // not in the form the editor wrote it in (the save journal)
+        Damaged,     // not as the editor wrote it, or naming files outside the game (the journal)
+        LinkOut,     // a link that leads out of the game folder: found says where it points
+        Immutable,   // the file system keeps it from being changed (chattr +i)
+        AppendOnly,  // the file system lets it only grow (chattr +a)
+        MountPoint,  // something is mounted on it: it cannot be replaced
+        NotYours,    // in a shared (sticky) folder, a file of another user's
     };
-    enum class Kind { Folder, Pipe, Device, Socket, Other };
+    enum class Kind { Folder, Pipe, Device, Socket, Link, Other };
     // Fields of a player record, for LineBreak.
     enum class Field { Name, Description, PowerName };
 
@@ -43,8 +48,10 @@ public:
     static FileError lineBreak(std::filesystem::path file, int player, Field field);
     static FileError notAFile(std::filesystem::path file, Kind kind);
     static FileError tooLarge(std::filesystem::path file, std::uint64_t limit);
-    static FileError readOnly(std::filesystem::path file);
     static FileError damaged(std::filesystem::path file);
+    static FileError linkOut(std::filesystem::path file, std::string pointsTo);
+    // A refusal to replace file (Immutable, AppendOnly, MountPoint, NotYours, ReadOnly).
+    static FileError unreplaceable(std::filesystem::path file, Problem why);
 
     // The same failure told of another file: the game file a hidden temporary stands for.
     FileError about(std::filesystem::path other) const;
@@ -54,7 +61,7 @@ public:
     FileAction action = FileAction::Open;
     int systemError = 0; // an errno value
     int line = 0;        // 1 to 48 in players.dat
-    std::string found;   // the text of that line
+    std::string found;   // the text of that line; where a link points
     int player = 0;      // 1 to 8
     Field field = Field::Name;
     Kind kind = Kind::Other;

@@ -5,14 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every file operation of the roster goes through FileOps, so that tests can make any
-// single step fail (CI runs as root: permissions cannot make a write fail there).
-// All failures are thrown as FileError.
+// single step fail (CI runs as root: permissions cannot make a write fail there) or keep
+// only what was forced to the disk. A FileOps works in one game folder: every name handed
+// to it is relative to that folder and beneath it ("players.dat", "art/six.bmp"), and no
+// operation follows a link; only status() looks where a link leads. All failures are
+// thrown as FileError.
 
 class InputFile
 {
@@ -22,6 +27,9 @@ public:
     virtual std::size_t read(char *buffer, std::size_t size) = 0;
     // The size the file had when it was opened.
     virtual std::uint64_t size() const = 0;
+    // The open file's descriptor, for a reader that must seek (the picture codec); -1
+    // where there is none.
+    virtual int descriptor() const = 0;
 };
 
 // Whether a finished file must survive a power cut (the game's own files), or only a crash
@@ -41,108 +49,59 @@ class OutputFile
 public:
     virtual ~OutputFile() = default;
     virtual void write(std::string_view bytes) = 0;
-    // Gives the file these permission bits, and this owner and group where the process
-    // may set them; without metadata, the bits a new file of this user gets.
+    // Gives the file these read, write and run bits (never setuid, setgid or sticky), and
+    // this owner and group where the process may set them; without metadata, the bits a
+    // new file of this user gets. What the file system cannot keep is no failure.
     virtual void adopt(const std::optional<FileMetadata> &metadata) = 0;
+    // The bits a new file of this user gets, less any that original lacks: a copy is never
+    // readable by anyone who cannot read original.
+    virtual void adoptAtMost(const FileMetadata &original) = 0;
     // Flushes and closes; a Durable file is on the disk once it returns.
     virtual void finish() = 0;
 };
 
-// What stands at a path, links followed.
+// What is at a name, and what replacing it by a rename would meet.
 struct FileStatus
 {
-    bool exists = false;
-    bool isLink = false;         // the path itself is a symbolic link
-    std::filesystem::path place; // where the file itself is (the link's target for a link)
-    FileMetadata metadata;
-    bool writable = true; // this user may change it
+    bool exists = false;         // something is at place
+    bool isLink = false;         // the name is a link that stays beneath the folder
+    bool leadsOut = false;       // the name is a link that leads out of the folder
+    std::string pointsTo;        // where that link points
+    std::filesystem::path place; // where the file itself is: the name, or where its link leads
+    bool regular = false;
+    FileError::Kind kind = FileError::Kind::Other; // what it is when not a regular file
+    FileMetadata metadata;  // permission bits as found (setuid and all), owner, group
+    bool writable = true;   // the system lets this user write it
+    bool immutable = false; // where the file system reports these
+    bool appendOnly = false;
+    bool mountPoint = false; // something is mounted on it
+    bool inStickyFolder = false;
+    unsigned folderOwner = 0; // of the folder that holds it
 };
 
 class FileOps
 {
 public:
     virtual ~FileOps() = default;
-    // Opens a regular file for reading without ever blocking: a folder, pipe, device or
-    // socket is refused.
-    virtual std::unique_ptr<InputFile> openRead(const std::filesystem::path &file) = 0;
-    // Creates a file that must not exist yet, not even as a link, so nothing is
-    // ever written through a link or into someone else's file. Only this user can read it
+    // Opens a regular file for reading without ever blocking or following a link: a link,
+    // folder, pipe, device or socket is refused (FileError NotAFile) before it is opened.
+    virtual std::unique_ptr<InputFile> openRead(const std::filesystem::path &name) = 0;
+    // Creates a file that must not exist yet, not even as a link, so nothing is ever
+    // written through a link or into someone else's file. Only this user can read it
     // until adopt().
-    virtual std::unique_ptr<OutputFile> createNew(const std::filesystem::path &file,
+    virtual std::unique_ptr<OutputFile> createNew(const std::filesystem::path &name,
                                                   Durability durability) = 0;
     // Atomically puts from in the place of to; a link at to is replaced, not followed.
     virtual void rename(const std::filesystem::path &from, const std::filesystem::path &to) = 0;
     // Returns false when there was nothing to remove.
-    virtual bool remove(const std::filesystem::path &file) = 0;
-    virtual FileStatus status(const std::filesystem::path &file) = 0;
-    // Forces a folder's entries (names made, renamed or removed) to the disk.
+    virtual bool remove(const std::filesystem::path &name) = 0;
+    // What is at name, a link followed as far as it stays beneath the folder.
+    virtual FileStatus status(const std::filesystem::path &name) = 0;
+    // Forces a folder's entries (names made, renamed or removed) to the disk; an empty
+    // name is the game folder.
     virtual void syncFolder(const std::filesystem::path &folder) = 0;
+    // The names in a folder (empty: the game folder) that wanted accepts.
+    virtual std::vector<std::string>
+    list(const std::filesystem::path &folder,
+         const std::function<bool(std::string_view name)> &wanted) = 0;
 };
-
-// The real file system.
-FileOps &systemFileOps();
-
-// Writes a file safely: into a fresh temporary file beside it, flushed, then renamed over
-// it. Until commit(), the old file is untouched; a Replacement that is dropped without
-// commit() removes its temporary file. Failures name the target, never the temporary.
-class Replacement
-{
-public:
-    Replacement(FileOps &ops, std::filesystem::path target, Durability durability);
-    ~Replacement();
-    Replacement(const Replacement &) = delete;
-    Replacement &operator=(const Replacement &) = delete;
-
-    void write(std::string_view bytes);
-    // Flushes, gives it the metadata, and closes it; it is then ready to be renamed.
-    void finish(const std::optional<FileMetadata> &metadata = std::nullopt);
-    void commit(const std::optional<FileMetadata> &metadata = std::nullopt);
-
-    const std::filesystem::path &temporary() const { return temporary_; }
-    const std::filesystem::path &target() const { return target_; }
-    // Leaves the finished temporary in place for someone else to rename.
-    void release() { committed_ = true; }
-
-private:
-    template <typename Step> void step(Step &&run);
-
-    FileOps &ops_;
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    std::unique_ptr<OutputFile> out_;
-    bool committed_ = false;
-};
-
-// The largest players.dat can sensibly be: 48 lines of texts typed by hand.
-inline constexpr std::uint64_t WholeFileLimit = 16 << 20;
-
-// The largest picture worth copying: far past any the codec would show (it allocates at
-// most 128 MiB for one), so that no copy can fill the disk.
-inline constexpr std::uint64_t CopyLimit = std::uint64_t(256) << 20;
-
-// Whole-file helpers built on FileOps.
-// Reads a file of at most limit bytes; a larger one is refused before it is read.
-std::string readWholeFile(FileOps &ops, const std::filesystem::path &file,
-                          std::uint64_t limit = WholeFileLimit);
-void replaceFile(FileOps &ops, const std::filesystem::path &target, std::string_view bytes,
-                 Durability durability, const std::optional<FileMetadata> &metadata = std::nullopt);
-// Copies from into a new temporary file beside to, to be finished or committed.
-std::unique_ptr<Replacement> stageCopy(FileOps &ops, const std::filesystem::path &from,
-                                       const std::filesystem::path &to, Durability durability);
-// Copies from to a temporary file and renames it over to: to is whole before or after.
-void copyReplacing(FileOps &ops, const std::filesystem::path &from, const std::filesystem::path &to,
-                   Durability durability,
-                   const std::optional<FileMetadata> &metadata = std::nullopt);
-
-// Opens a regular file for reading without ever blocking (a pipe would wait for a writer)
-// and gives its descriptor, and its size in size. A folder, pipe, device or socket is
-// refused with FileError NotAFile; the real file system's openRead and the picture reader
-// both open this way.
-int openRegularFile(const std::filesystem::path &file, std::uint64_t &size);
-
-// True for the names Replacement gives its temporary files.
-bool isTemporaryName(const std::filesystem::path &file);
-// The temporary's target: "player3.bmp" for ".player3.bmp.varnoth-0123456789ab.tmp".
-std::filesystem::path targetOfTemporary(const std::filesystem::path &temporary);
-// Removes the temporary files a killed editor left in folder; the others stay.
-void removeLeftoverTemporaries(FileOps &ops, const std::filesystem::path &folder);

@@ -1,11 +1,14 @@
 #include "roster/GameFiles.h"
 
+#include "roster/ReplaceRule.h"
+#include "roster/Replacement.h"
 #include "roster/RosterFile.h"
-#include "roster/SaveJournal.h"
 
 #include <cerrno>
 #include <memory>
 #include <set>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -14,60 +17,72 @@ namespace {
 // A game file as the save finds it: where its bytes really are, and how they are kept.
 struct Target
 {
-    fs::path file; // the name the user knows
+    fs::path name; // as the user knows it
     fs::path place;
     std::optional<FileMetadata> metadata;
 };
 
-Target inspect(FileOps &ops, const fs::path &file)
+// A working copy gone, or swapped for a link, behind the editor's back: its picture is
+// lost, and the portrait stays as it is.
+bool isLost(const FileError &e, const fs::path &workingCopy)
 {
-    const FileStatus status = ops.status(file);
-    if (status.exists && !status.writable)
-        throw FileError::readOnly(file);
-    // A link stays a link: its target is replaced, beside itself.
-    Target target{file, status.exists ? status.place : file, std::nullopt};
-    if (status.exists)
-        target.metadata = status.metadata;
-    return target;
+    return e.file == workingCopy &&
+           ((e.problem == FileError::Problem::System && e.action == FileAction::Open &&
+             e.systemError == ENOENT) ||
+            (e.problem == FileError::Problem::NotAFile && e.kind == FileError::Kind::Link));
 }
 
-bool isMissing(const FileError &e, const fs::path &file)
+// Every name a leftover temporary of ours in the game folder can stand for.
+std::set<std::string> ownNames()
 {
-    return e.file == file && e.problem == FileError::Problem::System &&
-           e.action == FileAction::Open && e.systemError == ENOENT;
+    std::set<std::string> names = {RosterFile::FileName.string(), SaveJournal::FileName.string()};
+    for (int player = 1; player <= PlayerCount; ++player) {
+        names.insert(PortraitStore::portraitName(player));
+        names.insert(PortraitStore::workingCopyName(player));
+    }
+    return names;
 }
 
 } // namespace
 
-GameFiles::GameFiles(FileOps &ops, fs::path folder)
-    : ops_(ops), folder_(std::move(folder)), portraits_(ops, folder_)
-{}
+GameFiles::GameFiles(FileOps &ops) : ops_(ops), portraits_(ops) {}
 
-std::vector<fs::path> GameFiles::gameFiles() const
+std::vector<fs::path> GameFiles::gameFiles()
 {
-    std::vector<fs::path> files = {folder_ / RosterFile::FileName};
+    std::vector<fs::path> files = {RosterFile::FileName};
     for (int player = 1; player <= PlayerCount; ++player)
-        files.push_back(portraits_.portraitPath(player));
+        files.push_back(PortraitStore::portraitName(player));
     return files;
-}
-
-void GameFiles::finishInterruptedSave()
-{
-    SaveJournal::finish(ops_, folder_);
 }
 
 PlayerRoster GameFiles::open()
 {
     // The save a killed editor had committed is finished before anything is read.
-    finishInterruptedSave();
-    removeLeftoverTemporaries(ops_, folder_);
+    SaveJournal::finish(ops_);
+    removeLeftoverTemporaries(ops_, {}, ownNames());
+
+    // Where each game file is: a link out of the folder refuses the game before any file
+    // is read or copied.
+    fs::path rosterPlace;
+    for (const fs::path &name : gameFiles()) {
+        const FileStatus status = ops_.status(name);
+        if (status.leadsOut)
+            throw FileError::linkOut(name, status.pointsTo);
+        if (name == RosterFile::FileName)
+            rosterPlace = status.place;
+    }
+
     PlayerRoster roster;
     int made = 0;
     try {
-        RosterFile::read(ops_, folder_ / RosterFile::FileName, roster, [&](int slot) {
-            portraits_.openWorkingCopy(playerNumber(slot));
-            made = playerNumber(slot);
-        });
+        try {
+            RosterFile::read(ops_, rosterPlace, roster, [&](int slot) {
+                portraits_.openWorkingCopy(playerNumber(slot));
+                made = playerNumber(slot);
+            });
+        } catch (const FileError &e) {
+            throw e.file == rosterPlace ? e.about(RosterFile::FileName) : e;
+        }
     } catch (...) {
         // Leave the folder as it was found: no working copy of ours stays behind.
         portraits_.discard(made);
@@ -79,13 +94,20 @@ PlayerRoster GameFiles::open()
 SaveReport GameFiles::save(const PlayerRoster &roster)
 {
     // One this editor could not finish earlier comes first, so the two never mix.
-    finishInterruptedSave();
+    SaveJournal::finish(ops_);
 
-    // 1. Check: nothing is written unless every game file can be replaced.
+    // 1. Check: nothing is written unless every rename after the commit point can be done.
     const std::string text = RosterFile::text(roster);
     std::vector<Target> targets;
-    for (const fs::path &file : gameFiles())
-        targets.push_back(inspect(ops_, file));
+    for (const fs::path &name : gameFiles()) {
+        const FileStatus status = ops_.status(name);
+        if (auto refusal = replaceRefusal(name, status, ::geteuid()))
+            throw *refusal;
+        Target target{name, status.place, std::nullopt};
+        if (status.exists)
+            target.metadata = status.metadata;
+        targets.push_back(std::move(target));
+    }
 
     // 2. Stage, each file whole on the disk beside its target. Dropped on a failure.
     SaveReport report;
@@ -99,12 +121,11 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
                 out->write(text);
             } else {
                 const int player = static_cast<int>(i);
+                const fs::path workingCopy = PortraitStore::workingCopyName(player);
                 try {
-                    out = stageCopy(ops_, portraits_.workingCopyPath(player), target.place,
-                                    Durability::Durable);
+                    out = stageCopy(ops_, workingCopy, target.place, Durability::Durable);
                 } catch (const FileError &e) {
-                    // A working copy deleted behind the editor's back keeps that portrait.
-                    if (!isMissing(e, portraits_.workingCopyPath(player)))
+                    if (!isLost(e, workingCopy))
                         throw;
                     report.keptPortraits.push_back(player);
                     continue;
@@ -113,8 +134,8 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
             out->finish(target.metadata);
             staged.push_back(std::move(out));
         } catch (const FileError &e) {
-            // Named as the user knows it, also where it is a link to somewhere else.
-            throw e.file == target.place ? e.about(target.file) : e;
+            // Named as the user knows it, also where it is a link to another name.
+            throw e.file == target.place ? e.about(target.name) : e;
         }
     }
 
@@ -122,16 +143,12 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
     std::vector<SaveJournal::Entry> entries;
     for (const auto &out : staged)
         entries.push_back({out->temporary(), out->target()});
-    SaveJournal::write(ops_, folder_, entries);
+    SaveJournal::write(ops_, entries);
     for (const auto &out : staged)
         out->release();
 
-    // 4. Into place.
-    try {
-        SaveJournal::complete(ops_, folder_, entries);
-    } catch (const FileError &e) {
-        throw UnfinishedSave(e);
-    }
+    // 4. Into place; an UnfinishedSave says what is saved and what is not.
+    SaveJournal::complete(ops_, entries);
 
     for (int player : report.keptPortraits) {
         try {

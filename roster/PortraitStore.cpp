@@ -1,9 +1,25 @@
 #include "roster/PortraitStore.h"
 
+#include "roster/Replacement.h"
+
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
-PortraitStore::PortraitStore(FileOps &ops, fs::path folder) : ops_(ops), folder_(std::move(folder))
-{}
+namespace {
+
+// The metadata a working copy of this portrait may have at most: the portrait's own, or,
+// without a portrait to compare with, this user's alone.
+FileMetadata limitOf(const FileStatus &portrait)
+{
+    if (portrait.exists && !portrait.leadsOut)
+        return portrait.metadata;
+    return {0600, static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid())};
+}
+
+} // namespace
+
+PortraitStore::PortraitStore(FileOps &ops) : ops_(ops) {}
 
 std::string PortraitStore::portraitName(int player)
 {
@@ -15,25 +31,35 @@ std::string PortraitStore::workingCopyName(int player)
     return std::to_string(player) + ".bmp";
 }
 
-fs::path PortraitStore::portraitPath(int player) const
-{
-    return folder_ / portraitName(player);
-}
-
-fs::path PortraitStore::workingCopyPath(int player) const
-{
-    return folder_ / workingCopyName(player);
-}
-
 void PortraitStore::openWorkingCopy(int player)
 {
-    // Working copies are made anew at every start: a power cut cannot cost anything there.
-    copyReplacing(ops_, portraitPath(player), workingCopyPath(player), Durability::Volatile);
+    const std::string name = portraitName(player);
+    const FileStatus portrait = ops_.status(name);
+    if (portrait.leadsOut)
+        throw FileError::linkOut(name, portrait.pointsTo);
+    try {
+        // Working copies are made anew at every start: a power cut cannot cost anything there.
+        auto copy = stageCopy(ops_, portrait.place, workingCopyName(player), Durability::Volatile);
+        copy->finishAtMost(portrait.metadata);
+        copy->commit();
+    } catch (const FileError &e) {
+        // Named as the user knows it, also where it is a link to another name.
+        throw e.file == portrait.place ? e.about(name) : e;
+    }
 }
 
 void PortraitStore::storeWorkingCopy(int player, std::string_view bytes)
 {
-    replaceFile(ops_, workingCopyPath(player), bytes, Durability::Volatile);
+    const FileMetadata limit = limitOf(ops_.status(portraitName(player)));
+    Replacement out(ops_, workingCopyName(player), Durability::Volatile);
+    out.write(bytes);
+    out.finishAtMost(limit);
+    out.commit();
+}
+
+std::unique_ptr<InputFile> PortraitStore::readWorkingCopy(int player)
+{
+    return ops_.openRead(workingCopyName(player));
 }
 
 std::vector<FileError> PortraitStore::discard(int count)
@@ -41,7 +67,7 @@ std::vector<FileError> PortraitStore::discard(int count)
     std::vector<FileError> failures;
     for (int player = 1; player <= count; ++player) {
         try {
-            ops_.remove(workingCopyPath(player));
+            ops_.remove(workingCopyName(player));
         } catch (const FileError &e) {
             failures.push_back(e);
         }

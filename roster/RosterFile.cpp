@@ -1,6 +1,7 @@
 #include "roster/RosterFile.h"
 
 #include "roster/FileError.h"
+#include "roster/Replacement.h"
 
 #include <charconv>
 #include <limits>

@@ -1,8 +1,11 @@
 #include "roster/SaveJournal.h"
 
 #include "roster/FileError.h"
+#include "roster/FolderHandle.h"
+#include "roster/Replacement.h"
 
 #include <cerrno>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -19,9 +22,9 @@ void putPath(std::string &text, const fs::path &path)
     text += std::to_string(path.native().size()) + ":" + path.native() + "\n";
 }
 
-fs::path where(const fs::path &folder)
+FileError damaged()
 {
-    return folder / SaveJournal::FileName;
+    return FileError::damaged(SaveJournal::FileName);
 }
 
 } // namespace
@@ -37,10 +40,8 @@ std::string SaveJournal::encode(const std::vector<Entry> &entries)
     return text;
 }
 
-std::vector<SaveJournal::Entry> SaveJournal::decode(const std::string &text,
-                                                    const fs::path &journal)
+std::vector<SaveJournal::Entry> SaveJournal::decode(const std::string &text)
 {
-    const auto damaged = [&] { return FileError::damaged(journal); };
     if (!text.starts_with(Header) || !text.ends_with(Footer))
         throw damaged();
     std::size_t at = Header.size();
@@ -59,6 +60,9 @@ std::vector<SaveJournal::Entry> SaveJournal::decode(const std::string &text,
             throw damaged();
         fs::path path(text.substr(colon + 1, size));
         at = colon + 2 + size;
+        // Nothing outside the game folder, however it is spelled.
+        if (!isNameBeneath(path))
+            throw damaged();
         return path;
     };
     std::vector<Entry> entries;
@@ -73,54 +77,96 @@ std::vector<SaveJournal::Entry> SaveJournal::decode(const std::string &text,
     return entries;
 }
 
-void SaveJournal::write(FileOps &ops, const fs::path &folder, const std::vector<Entry> &entries)
+void SaveJournal::write(FileOps &ops, const std::vector<Entry> &entries)
 {
-    replaceFile(ops, where(folder), encode(entries), Durability::Durable);
+    replaceFile(ops, FileName, encode(entries), Durability::Durable);
     // The journal's name must be on the disk before any game file is renamed. If that
     // fails, the save has not begun: a journal left all the same names temporaries that
     // are then gone, so a start-up that finds it changes nothing.
     try {
-        ops.syncFolder(folder);
+        ops.syncFolder({});
     } catch (const FileError &) {
         try {
-            ops.remove(where(folder));
+            ops.remove(FileName);
         } catch (const FileError &) {
         }
         throw;
     }
 }
 
-bool SaveJournal::finish(FileOps &ops, const fs::path &folder)
+bool SaveJournal::finish(FileOps &ops)
 {
-    const fs::path journal = where(folder);
     std::string text;
     try {
-        text = readWholeFile(ops, journal, JournalLimit);
+        text = readWholeFile(ops, FileName, JournalLimit);
     } catch (const FileError &e) {
         if (e.problem == FileError::Problem::System && e.systemError == ENOENT)
             return false;
         throw;
     }
-    complete(ops, folder, decode(text, journal));
+    const std::vector<Entry> entries = decode(text);
+    // A journal found in the folder is looked at whole before anything is renamed: each
+    // temporary is a plain file reached without a link, or gone (renamed before the save
+    // was cut short). Anything else refuses the journal as a whole.
+    for (const Entry &entry : entries) {
+        FileStatus status;
+        try {
+            status = ops.status(entry.temporary);
+        } catch (const FileError &e) {
+            const bool linkOnTheWay =
+                e.problem == FileError::Problem::System &&
+                (e.systemError == ELOOP || e.systemError == ENOTDIR || e.systemError == EXDEV);
+            if (linkOnTheWay || e.problem == FileError::Problem::NotAFile)
+                throw damaged();
+            throw;
+        }
+        if (status.exists && (status.isLink || !status.regular))
+            throw damaged();
+    }
+    complete(ops, entries);
     return true;
 }
 
-void SaveJournal::complete(FileOps &ops, const fs::path &folder, const std::vector<Entry> &entries)
+void SaveJournal::complete(FileOps &ops, const std::vector<Entry> &entries)
 {
+    std::optional<FileError> stop;
+    std::vector<fs::path> saved, notSaved;
     std::set<fs::path> folders;
-    for (const Entry &entry : entries) {
-        // A temporary already gone was renamed before the save was cut short.
-        if (ops.status(entry.temporary).exists)
-            ops.rename(entry.temporary, entry.target);
-        folders.insert(entry.target.parent_path());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        folders.insert(entries[i].target.parent_path());
+        try {
+            // A temporary already gone was renamed before the save was cut short.
+            if (ops.status(entries[i].temporary).exists)
+                ops.rename(entries[i].temporary, entries[i].target);
+            saved.push_back(entries[i].target);
+        } catch (const FileError &e) {
+            // The others still go into place: the fewer files left old, the better.
+            if (!stop)
+                stop = e;
+            notSaved.push_back(entries[i].target);
+        }
     }
-    for (const fs::path &changed : folders)
-        ops.syncFolder(changed);
-    ops.remove(where(folder));
+    for (const fs::path &changed : folders) {
+        try {
+            ops.syncFolder(changed);
+        } catch (const FileError &e) {
+            if (!stop)
+                stop = e;
+        }
+    }
+    if (!stop) {
+        try {
+            ops.remove(FileName);
+        } catch (const FileError &e) {
+            stop = e; // every file is saved; only the journal stays to say so again
+        }
+    }
+    if (stop)
+        throw UnfinishedSave(*stop, saved, notSaved);
     // The save is whole now. Should the journal's removal be lost in a crash, the next
     // start-up finds every temporary gone and only removes the journal.
     try {
-        ops.syncFolder(folder);
+        ops.syncFolder({});
     } catch (const FileError &) {
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "roster/FileError.h"
 #include "roster/FileOps.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,23 +18,42 @@ inline const std::filesystem::path FileName = ".varnoth-save.journal";
 
 struct Entry
 {
-    std::filesystem::path temporary;
+    std::filesystem::path temporary; // names beneath the game folder
     std::filesystem::path target;
     bool operator==(const Entry &) const = default;
 };
 
 std::string encode(const std::vector<Entry> &entries);
-// Throws FileError (Damaged, naming journal) for anything encode() did not write, and for
-// an entry whose temporary is not Replacement's temporary of that very target: a journal
-// can never make the editor rename anything else.
-std::vector<Entry> decode(const std::string &text, const std::filesystem::path &journal);
+// Throws FileError (Damaged, naming the journal) for anything encode() did not write, for
+// a name that is not beneath the game folder (absolute, or with ".."), and for an entry
+// whose temporary is not Replacement's temporary of that very target: a journal can never
+// make the editor rename anything else.
+std::vector<Entry> decode(const std::string &text);
 
-// Writes the journal into folder, durably.
-void write(FileOps &ops, const std::filesystem::path &folder, const std::vector<Entry> &entries);
+// Writes the journal, durably.
+void write(FileOps &ops, const std::vector<Entry> &entries);
 // Renames each temporary still there over its target, forces the folders to the disk and
-// removes the journal of folder: the save is then whole.
-void complete(FileOps &ops, const std::filesystem::path &folder, const std::vector<Entry> &entries);
-// Completes the save whose journal folder holds, if any; false when it holds none.
-bool finish(FileOps &ops, const std::filesystem::path &folder);
+// removes the journal: the save is then whole. A journal whose temporaries are not plain
+// files of the game folder is refused as a whole (Damaged) before anything is renamed.
+// Throws UnfinishedSave when a rename or a flush fails: the journal then stays.
+void complete(FileOps &ops, const std::vector<Entry> &entries);
+// Completes the save whose journal the game folder holds, if any; false when it holds none.
+bool finish(FileOps &ops);
 
 } // namespace SaveJournal
+
+// A save that passed its commit point but could not finish its renames: the game is wholly
+// new once the save is finished, by the next save or the next start-up, after what stops
+// it is mended.
+class UnfinishedSave : public std::runtime_error
+{
+public:
+    UnfinishedSave(FileError failure, std::vector<std::filesystem::path> newFiles,
+                   std::vector<std::filesystem::path> oldFiles)
+        : std::runtime_error(failure.what()), cause(std::move(failure)), saved(std::move(newFiles)),
+          notSaved(std::move(oldFiles))
+    {}
+    FileError cause;                             // what stops it
+    std::vector<std::filesystem::path> saved;    // game files that are new
+    std::vector<std::filesystem::path> notSaved; // game files still old
+};

@@ -64,7 +64,7 @@ class ChooserTest : public QObject
     std::vector<Loaded> loaded;
     QPointer<Form2> chooserWith(host::PictureLoader load)
     {
-        store = std::make_unique<PortraitStore>(systemFileOps());
+        store = std::make_unique<PortraitStore>(folder->ops());
         QPointer<Form2> chooser = new Form2(*store, form.get(), std::move(load));
         connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
             loaded.push_back({player, picture});
@@ -94,7 +94,7 @@ private slots:
         folder->write("pictures/face.bmp", face);
         in = std::make_unique<InFolder>(folder->path());
         messages = std::make_unique<MessageRecorder>();
-        form = openEditor();
+        form = openEditor(folder->ops());
         QVERIFY(form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -498,7 +498,7 @@ private slots:
     {
         QFETCH(QString, step);
         form.reset();
-        FaultyFileOps ops;
+        FaultyFileOps ops(folder->ops());
         form = openEditor(ops);
         QVERIFY(form);
         const QImage image = shownIn(ui(*form).Image1);

@@ -181,7 +181,7 @@ private slots:
         type(ui(*s.form).Text1, "Typed last");
         click(ui(*s.form).Command5);
         PlayerRoster back;
-        RosterFile::read(systemFileOps(), s.folder / "players.dat", back);
+        RosterFile::read(s.folder.ops(), "players.dat", back);
         QCOMPARE(back[7].name, std::string("Typed last"));
         QCOMPARE(ui(*s.form).Text1->text(), QString("Typed last"));
     }
@@ -204,7 +204,7 @@ private slots:
         folder.populate();
         InFolder in(folder.path());
         MessageRecorder messages;
-        const auto form = openEditor();
+        const auto form = openEditor(folder.ops());
         QVERIFY(form);
         QVERIFY(!shownIn(ui(*form).Image1).isNull());
         if (content.isNull())
@@ -225,13 +225,15 @@ private slots:
         folder.write(".players.dat.varnoth-0123456789ab.tmp", "half a roster");
         folder.write(".player3.bmp.varnoth-00000000ffff.tmp", "half a picture");
         folder.write(".notes.varnoth-mine.tmp", "the user's own file");
+        folder.write(".notes.varnoth-0123456789ab.tmp", "a file of the user's, named alike");
         InFolder in(folder.path());
-        auto form = openEditor();
+        auto form = openEditor(folder.ops());
         QVERIFY(form);
         form->close();
         form.reset();
         auto after = before;
         after[".notes.varnoth-mine.tmp"] = "the user's own file";
+        after[".notes.varnoth-0123456789ab.tmp"] = "a file of the user's, named alike";
         QVERIFY(folder.snapshot() == after);
     }
 
@@ -242,7 +244,7 @@ private slots:
         const auto before = folder.snapshot();
         InFolder in(folder.path());
         MessageRecorder messages;
-        auto form = openEditor();
+        auto form = openEditor(folder.ops());
         QVERIFY(form);
         form->show();
         type(ui(*form).Text1, "Unsaved");
@@ -301,7 +303,7 @@ private slots:
         InFolder in(folder.path());
         MessageRecorder messages;
 
-        QVERIFY(!openEditor());
+        QVERIFY(!openEditor(folder.ops()));
         QCOMPARE(messages.messages.size(), std::size_t(1));
         QCOMPARE(messages.messages[0].title, QString("Varnoth"));
         QVERIFY2(messages.messages[0].text.contains("\n" + message + "\n"),
@@ -312,12 +314,11 @@ private slots:
     // Every single step of a start-up failing in turn: a message, and the folder as it was.
     void startUpFailureAtEachStep()
     {
-        FaultyFileOps ops;
         int steps = 0;
         {
             GameFolder folder;
             folder.populate();
-            InFolder in(folder.path());
+            FaultyFileOps ops(folder.ops());
             QVERIFY(openEditor(ops));
             steps = ops.count();
         }
@@ -326,11 +327,19 @@ private slots:
             GameFolder folder;
             folder.populate();
             const auto before = folder.snapshot();
-            InFolder in(folder.path());
             MessageRecorder messages;
+            FaultyFileOps ops(folder.ops());
             ops.reset(failing);
-            QVERIFY(!openEditor(ops));
+            const auto form = openEditor(ops);
             const std::string step = std::to_string(failing) + ": " + ops.log.back();
+            if (ops.log.back() == "open 1.bmp") {
+                // Showing player 1's portrait, the last step: an empty portrait, silently.
+                QVERIFY2(form, step.c_str());
+                QVERIFY(!ui(*form).Image1->hasPicture());
+                QVERIFY(messages.messages.empty());
+                continue;
+            }
+            QVERIFY2(!form, step.c_str());
             QCOMPARE(messages.messages.size(), std::size_t(1));
             QVERIFY2(messages.messages[0].text.contains("Input/output error"), step.c_str());
             QVERIFY2(folder.snapshot() == before, step.c_str());
@@ -362,12 +371,12 @@ private slots:
             folder.write("6.bmp", makeBitmap(80, 80, 5, 5, 5)); // as the chooser would
         };
         // The state a successful save leaves, and how many steps it takes.
-        FaultyFileOps ops;
         std::map<std::string, std::string> saved;
+        int steps = 0;
         {
             GameFolder folder;
             folder.populate();
-            InFolder in(folder.path());
+            FaultyFileOps ops(folder.ops());
             MessageRecorder messages;
             auto form = openEditor(ops);
             QVERIFY(form);
@@ -376,8 +385,8 @@ private slots:
             form->Command5_Click();
             QCOMPARE(messages.messages.back().title, QString("Saved"));
             saved = folder.snapshot();
+            steps = ops.count();
         }
-        const int steps = ops.count();
         QVERIFY(steps > 9 * 3);
 
         int beforeCommit = 0, afterCommit = 0;
@@ -385,9 +394,8 @@ private slots:
             GameFolder folder;
             folder.populate();
             const auto old = folder.snapshot();
-            InFolder in(folder.path());
+            FaultyFileOps ops(folder.ops());
             MessageRecorder messages;
-            ops.reset();
             auto form = openEditor(ops);
             QVERIFY(form);
             edit(*form, folder);
@@ -397,8 +405,9 @@ private slots:
             QCOMPARE(messages.messages.size(), std::size_t(1));
             const auto now = folder.snapshot();
             if (messages.messages[0].title == "Saved") {
-                // Only forcing the journal's removal to the disk may fail unreported.
-                QCOMPARE(failing, steps);
+                // Only forcing the journal's removal to the disk may fail unreported, and
+                // showing the portrait again as the save begins (an empty portrait).
+                QVERIFY2(failing == steps || ops.log[failing - 1] == "open 5.bmp", step.c_str());
                 QVERIFY2(now == saved, step.c_str());
                 continue;
             }
@@ -426,7 +435,7 @@ private slots:
             QVERIFY2(folder.exists(".varnoth-save.journal"), step.c_str());
             QVERIFY(form->close());
             form.reset();
-            form = openEditor();
+            form = openEditor(folder.ops());
             QVERIFY2(form, step.c_str());
             const auto next = folder.snapshot();
             for (const std::string &name : gameFiles)

@@ -4,6 +4,8 @@
 #include "support/GameFolder.h"
 
 #include "roster/GameFiles.h"
+#include "roster/ReplaceRule.h"
+#include "roster/Replacement.h"
 #include "roster/RosterFile.h"
 #include "roster/SaveJournal.h"
 
@@ -51,12 +53,16 @@ bool hasHiddenFiles(const GameFolder &folder)
 
 struct stat statOf(const fs::path &file)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::stat(file.c_str(), &st);
     return st;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FileStatus)
 
 class GameFilesTest : public QObject
 {
@@ -71,8 +77,8 @@ private slots:
     {
         GameFolder folder;
         folder.populate();
-        FaultyFileOps ops;
-        GameFiles files(ops, folder.path());
+        FaultyFileOps ops(folder.ops());
+        GameFiles files(ops);
         files.open();
         folder.write("6.bmp", newPicture);
         ops.reset();
@@ -92,13 +98,13 @@ private slots:
     // no temporary left, and a retry saves. After it: the next start finishes the save.
     void eachStepFailingLeavesTheGameOldOrFinishesItNew()
     {
-        FaultyFileOps ops;
         int before = 0, after = 0;
         for (int failing = 1; failing <= steps; ++failing) {
             GameFolder folder;
             folder.populate();
             const auto old = gameOf(folder);
-            GameFiles files(ops, folder.path());
+            FaultyFileOps ops(folder.ops());
+            GameFiles files(ops);
             ops.reset();
             files.open();
             folder.write("6.bmp", newPicture);
@@ -119,7 +125,7 @@ private slots:
                 const std::string what = std::to_string(failing) + ": " + ops.log[failing - 1];
                 ++after;
                 QVERIFY2(folder.exists(".varnoth-save.journal"), what.c_str());
-                GameFiles next(systemFileOps(), folder.path());
+                GameFiles next(folder.ops());
                 next.open();
                 QVERIFY2(gameOf(folder) == saved, what.c_str());
                 QVERIFY2(!hasHiddenFiles(folder), what.c_str());
@@ -138,21 +144,21 @@ private slots:
         std::vector<SaveJournal::Entry> entries;
         std::vector<std::unique_ptr<Replacement>> staged;
         for (std::size_t i = 0; i < gameFiles.size(); ++i) {
-            auto out = std::make_unique<Replacement>(systemFileOps(), folder / gameFiles[i],
-                                                     Durability::Durable);
+            auto out =
+                std::make_unique<Replacement>(folder.ops(), gameFiles[i], Durability::Durable);
             out->write(saved.at(gameFiles[i]));
             out->finish();
             entries.push_back({out->temporary(), out->target()});
             staged.push_back(std::move(out));
         }
-        SaveJournal::write(systemFileOps(), folder.path(), entries);
+        SaveJournal::write(folder.ops(), entries);
         for (auto &out : staged)
             out->release();
         for (std::size_t i = 0; i < 4; ++i)
-            fs::rename(entries[i].temporary, entries[i].target);
+            fs::rename(folder / entries[i].temporary, folder / entries[i].target);
         folder.write(".player2.bmp.varnoth-00000000abcd.tmp", "a loose temporary");
 
-        GameFiles files(systemFileOps(), folder.path());
+        GameFiles files(folder.ops());
         const PlayerRoster roster = files.open();
         QVERIFY(roster == edited());
         QVERIFY(gameOf(folder) == saved);
@@ -167,44 +173,53 @@ private slots:
         const auto path = [](const std::string &p) {
             return std::to_string(p.size()) + ":" + p + "\n";
         };
-        QTest::newRow("cut short") << QByteArray::fromStdString(
-            header + path(".players.dat.varnoth-0123456789ab.tmp"));
-        QTest::newRow("another file as the temporary")
-            << QByteArray::fromStdString(header + path("player1.bmp") + path("players.dat") +
-                                         "end\n");
-        QTest::newRow("a temporary of another target")
-            << QByteArray::fromStdString(header + path(".player1.bmp.varnoth-0123456789ab.tmp") +
-                                         path("players.dat") + "end\n");
+        QTest::newRow("cut short")
+            << QByteArray::fromStdString(header + path(".players.dat.varnoth-0123456789ab.tmp"));
+        QTest::newRow("another file as the temporary") << QByteArray::fromStdString(
+            header + path("player1.bmp") + path("players.dat") + "end\n");
+        QTest::newRow("a temporary of another target") << QByteArray::fromStdString(
+            header + path(".player1.bmp.varnoth-0123456789ab.tmp") + path("players.dat") + "end\n");
         QTest::newRow("a wrong length")
             << QByteArray::fromStdString(header + "99:players.dat\nend\n");
         QTest::newRow("not a journal") << QByteArray("hello\n");
+        QTest::newRow("an absolute path") << QByteArray::fromStdString(
+            header + path("/tmp/.players.dat.varnoth-0123456789ab.tmp") + path("/tmp/players.dat") +
+            "end\n");
+        QTest::newRow("a way up with ..")
+            << QByteArray::fromStdString(header + path("../.players.dat.varnoth-0123456789ab.tmp") +
+                                         path("../players.dat") + "end\n");
+        QTest::newRow("a temporary that is a link") << QByteArray::fromStdString(
+            header + path(".player1.bmp.varnoth-0123456789ab.tmp") + path("player1.bmp") + "end\n");
     }
     void aJournalCanNameNothingButItsOwnTemporaries()
     {
         QFETCH(QByteArray, journal);
         GameFolder folder;
         folder.populate();
-        folder.write(".player1.bmp.varnoth-0123456789ab.tmp", "not a portrait");
+        if (QByteArray(QTest::currentDataTag()) == "a temporary that is a link")
+            fs::create_symlink("players.dat", folder / ".player1.bmp.varnoth-0123456789ab.tmp");
+        else
+            folder.write(".player1.bmp.varnoth-0123456789ab.tmp", "not a portrait");
         folder.write(".varnoth-save.journal", journal.toStdString());
         const auto before = folder.snapshot();
-        GameFiles files(systemFileOps(), folder.path());
+        GameFiles files(folder.ops());
         try {
             files.open();
             QFAIL("opened");
         } catch (const FileError &e) {
             QCOMPARE(int(e.problem), int(FileError::Problem::Damaged));
-            QCOMPARE(e.file, folder / ".varnoth-save.journal");
+            QCOMPARE(e.file, fs::path(".varnoth-save.journal"));
         }
-        QVERIFY(folder.snapshot() == before);
+        QVERIFY(folder.snapshot() == before); // nothing renamed, the journal left for the user
     }
 
     void theRoundTripOfAJournal()
     {
         const std::vector<SaveJournal::Entry> entries = {
-            {"/a b/.players.dat.varnoth-0123456789ab.tmp", "/a b/players.dat"},
+            {"a b/.players.dat.varnoth-0123456789ab.tmp", "a b/players.dat"},
             {"x\ny/.p:1.bmp.varnoth-ffffffffffff.tmp", "x\ny/p:1.bmp"},
         };
-        QVERIFY(SaveJournal::decode(SaveJournal::encode(entries), "j") == entries);
+        QVERIFY(SaveJournal::decode(SaveJournal::encode(entries)) == entries);
     }
 
     // A working copy deleted behind the editor's back does not block the save.
@@ -213,7 +228,7 @@ private slots:
         GameFolder folder;
         folder.populate();
         const auto old = gameOf(folder);
-        GameFiles files(systemFileOps(), folder.path());
+        GameFiles files(folder.ops());
         files.open();
         folder.write("6.bmp", newPicture);
         fs::remove(folder / "5.bmp");
@@ -232,9 +247,9 @@ private slots:
     {
         GameFolder folder;
         folder.populate();
-        FaultyFileOps ops;
+        FaultyFileOps ops(folder.ops());
         ops.readOnly = {"player7.bmp"};
-        GameFiles files(ops, folder.path());
+        GameFiles files(ops);
         files.open();
         folder.write("6.bmp", newPicture);
         const auto before = folder.snapshot();
@@ -244,7 +259,7 @@ private slots:
             QFAIL("saved");
         } catch (const FileError &e) {
             QCOMPARE(int(e.problem), int(FileError::Problem::ReadOnly));
-            QCOMPARE(e.file, folder / "player7.bmp");
+            QCOMPARE(e.file, fs::path("player7.bmp"));
         }
         for (const std::string &op : ops.log)
             QVERIFY2(op.starts_with("open") || op.starts_with("status"), op.c_str());
@@ -263,7 +278,7 @@ private slots:
         QCOMPARE(::chmod((folder / "players.dat").c_str(), 0640), 0);
         QCOMPARE(::chown((folder / "players.dat").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
         QCOMPARE(::chmod((folder / "player3.bmp").c_str(), 0600), 0);
-        GameFiles files(systemFileOps(), folder.path());
+        GameFiles files(folder.ops());
         files.open();
         folder.write("3.bmp", newPicture);
         files.save(edited());
@@ -277,29 +292,134 @@ private slots:
         QCOMPARE(folder.read("player3.bmp"), newPicture);
     }
 
-    // A game file that is a link into another folder stays a link; its target is replaced.
-    void linksStayLinks()
+    // A game file that is a link to a file elsewhere in the game folder stays a link: the
+    // file it leads to is replaced, with its mode, the temporary beside it.
+    void linksInsideStayLinks()
     {
         GameFolder folder;
         folder.populate();
-        GameFolder elsewhere;
-        fs::rename(folder / "players.dat", elsewhere / "roster.dat");
-        fs::create_symlink(elsewhere / "roster.dat", folder / "players.dat");
-        fs::rename(folder / "player6.bmp", elsewhere / "six.bmp");
-        fs::create_symlink(elsewhere / "six.bmp", folder / "player6.bmp");
-        QCOMPARE(::chmod((elsewhere / "six.bmp").c_str(), 0604), 0);
+        fs::create_directory(folder / "art");
+        fs::rename(folder / "players.dat", folder / "art/roster.dat");
+        fs::create_symlink("art/roster.dat", folder / "players.dat");
+        fs::rename(folder / "player6.bmp", folder / "art/six.bmp");
+        fs::create_symlink("art/../art/six.bmp", folder / "player6.bmp");
+        QCOMPARE(::chmod((folder / "art/six.bmp").c_str(), 0604), 0);
 
-        GameFiles files(systemFileOps(), folder.path());
+        GameFiles files(folder.ops());
         files.open();
         folder.write("6.bmp", newPicture);
         files.save(edited());
 
         QVERIFY(fs::is_symlink(folder / "players.dat"));
         QVERIFY(fs::is_symlink(folder / "player6.bmp"));
-        QCOMPARE(elsewhere.read("roster.dat"), saved.at("players.dat"));
-        QCOMPARE(elsewhere.read("six.bmp"), newPicture);
-        QCOMPARE(statOf(elsewhere / "six.bmp").st_mode & 07777, 0604u);
-        QCOMPARE(elsewhere.snapshot().size(), std::size_t(2)); // no temporary left there
+        QCOMPARE(folder.read("art/roster.dat"), saved.at("players.dat"));
+        QCOMPARE(folder.read("art/six.bmp"), newPicture);
+        QCOMPARE(statOf(folder / "art/six.bmp").st_mode & 07777, 0604u);
+        QCOMPARE(std::distance(fs::directory_iterator(folder / "art"), {}), 2); // no temporary
+    }
+
+    // A link that leads out of the game folder, however it is written, refuses the game
+    // before anything is read or made.
+    void linksOutRefuseTheGame_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::newRow("absolute") << "ELSEWHERE/roster.dat";
+        QTest::newRow("up and out") << "../OUTSIDE/roster.dat";
+        QTest::newRow("through a folder link") << "out/roster.dat";
+        QTest::newRow("through a chain of links") << "chain";
+    }
+    void linksOutRefuseTheGame()
+    {
+        QFETCH(QString, to);
+        GameFolder folder;
+        folder.populate();
+        GameFolder elsewhere;
+        fs::rename(folder / "players.dat", elsewhere / "roster.dat");
+        fs::create_directory_symlink(elsewhere.path(), folder / "out");
+        fs::create_symlink("out/roster.dat", folder / "chain");
+        to.replace("ELSEWHERE", QString::fromStdString(elsewhere.path().string()));
+        to.replace("OUTSIDE", QString::fromStdString(elsewhere.path().filename().string()));
+        fs::create_symlink(to.toStdString(), folder / "players.dat");
+        const auto before = folder.snapshot();
+
+        GameFiles files(folder.ops());
+        try {
+            files.open();
+            QFAIL("opened");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.problem), int(FileError::Problem::LinkOut));
+            QCOMPARE(e.file, fs::path("players.dat"));
+            QVERIFY2(!e.found.empty(), e.what()); // where it points, for the message
+        }
+        QVERIFY(folder.snapshot() == before);
+    }
+
+    // What keeps a rename from working after the commit point is found before it.
+    void replaceRule_data()
+    {
+        QTest::addColumn<FileStatus>("status");
+        QTest::addColumn<int>("user");
+        QTest::addColumn<int>("problem"); // -1: may be replaced
+        FileStatus plain;
+        plain.exists = plain.regular = true;
+        plain.metadata = {0644, 1000, 1000};
+        plain.folderOwner = 1000;
+        const auto with = [&](auto change) {
+            FileStatus s = plain;
+            change(s);
+            return s;
+        };
+        using P = FileError::Problem;
+        QTest::newRow("a plain file") << plain << 1000 << -1;
+        QTest::newRow("a missing file") << FileStatus{} << 1000 << -1;
+        QTest::newRow("a link out")
+            << with([](FileStatus &s) { s.leadsOut = true; }) << 1000 << int(P::LinkOut);
+        QTest::newRow("a folder") << with([](FileStatus &s) {
+            s.regular = false;
+            s.kind = FileError::Kind::Folder;
+        }) << 1000 << int(P::NotAFile);
+        QTest::newRow("a mount point")
+            << with([](FileStatus &s) { s.mountPoint = true; }) << 1000 << int(P::MountPoint);
+        QTest::newRow("immutable")
+            << with([](FileStatus &s) { s.immutable = true; }) << 0 << int(P::Immutable);
+        QTest::newRow("append-only")
+            << with([](FileStatus &s) { s.appendOnly = true; }) << 0 << int(P::AppendOnly);
+        QTest::newRow("not writable for this user")
+            << with([](FileStatus &s) { s.writable = false; }) << 1000 << int(P::ReadOnly);
+        QTest::newRow("no write bit, for root too")
+            << with([](FileStatus &s) { s.metadata.mode = 0444; }) << 0 << int(P::ReadOnly);
+        QTest::newRow("only the group may write")
+            << with([](FileStatus &s) { s.metadata.mode = 0464; }) << 1000 << -1;
+        QTest::newRow("another's, in a sticky folder") << with([](FileStatus &s) {
+            s.inStickyFolder = true;
+            s.metadata.owner = 2000;
+            s.folderOwner = 0;
+        }) << 1000 << int(P::NotYours);
+        QTest::newRow("another's, in a sticky folder of this user's") << with([](FileStatus &s) {
+            s.inStickyFolder = true;
+            s.metadata.owner = 2000;
+        }) << 1000 << -1;
+        QTest::newRow("this user's, in a sticky folder of another's") << with([](FileStatus &s) {
+            s.inStickyFolder = true;
+            s.folderOwner = 0;
+        }) << 1000 << -1;
+        QTest::newRow("another's, in a plain shared folder")
+            << with([](FileStatus &s) { s.metadata.owner = 2000; }) << 1000 << -1;
+        QTest::newRow("as on exFAT or NTFS: all 0777, every flag unknown")
+            << with([](FileStatus &s) {
+                   s.metadata = {0777, 0, 0};
+               })
+            << 1000 << -1;
+    }
+    void replaceRule()
+    {
+        QFETCH(FileStatus, status);
+        QFETCH(int, user);
+        QFETCH(int, problem);
+        const auto refusal = replaceRefusal("player3.bmp", status, static_cast<unsigned>(user));
+        QCOMPARE(refusal ? int(refusal->problem) : -1, problem);
+        if (refusal)
+            QCOMPARE(refusal->file, fs::path("player3.bmp"));
     }
 
     void discardRemovesTheWorkingCopiesOnly()
@@ -307,7 +427,7 @@ private slots:
         GameFolder folder;
         folder.populate();
         const auto before = folder.snapshot();
-        GameFiles files(systemFileOps(), folder.path());
+        GameFiles files(folder.ops());
         files.open();
         QVERIFY(files.discard().empty());
         QVERIFY(folder.snapshot() == before);

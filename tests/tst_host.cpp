@@ -9,6 +9,7 @@
 #include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
+#include "roster/SaveJournal.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -292,7 +293,26 @@ private slots:
                                    << "player4.bmp: is read-only for you, so it cannot be replaced";
         QTest::newRow("damaged journal")
             << "damaged"
-            << ".varnoth-save.journal: is damaged: it is not as Varnoth wrote it";
+            << ".varnoth-save.journal: is not as Varnoth writes it (it is damaged, or names "
+               "files outside the game folder), so Varnoth renamed nothing. Remove it, then "
+               "open the game again";
+        QTest::newRow("a link out of the game folder")
+            << "link out"
+            << "player1.bmp: is a link that leads out of the game folder, to \"/home/ann/.ssh/"
+               "id_ed25519\"; Varnoth only follows links that stay inside it. Put the file "
+               "itself in the game folder";
+        QTest::newRow("another user's file in a shared folder")
+            << "not yours"
+            << "player3.bmp: belongs to another user in this shared folder, so you cannot "
+               "replace it; its owner can save, or give it to you";
+        QTest::newRow("immutable") << "immutable"
+                                   << "player4.bmp: is marked immutable, so it cannot be replaced";
+        QTest::newRow("a link where a file belongs") << "link"
+                                                     << "3.bmp: is a symbolic link, not a file";
+        QTest::newRow("a save that could not finish")
+            << "unfinished"
+            << "Saved: players.dat, player1.bmp.\nNot saved yet: art/two.bmp.\nWhat stops it: "
+               "two.bmp: could not be replaced: Input/output error.";
         QTest::newRow("not a picture") << "picture"
                                        << "face.bmp: not a picture that can be read";
         QTest::newRow("an incomplete bitmap")
@@ -317,7 +337,20 @@ private slots:
              [] { throw FileError::lineBreak("players.dat", 3, FileError::Field::PowerName); }},
             {"pipe", [] { throw FileError::notAFile("player2.bmp", FileError::Kind::Pipe); }},
             {"large", [] { throw FileError::tooLarge("players.dat", 16 << 20); }},
-            {"readonly", [] { throw FileError::readOnly("player4.bmp"); }},
+            {"readonly",
+             [] { throw FileError::unreplaceable("player4.bmp", FileError::Problem::ReadOnly); }},
+            {"link out",
+             [] { throw FileError::linkOut("player1.bmp", "/home/ann/.ssh/id_ed25519"); }},
+            {"not yours",
+             [] { throw FileError::unreplaceable("player3.bmp", FileError::Problem::NotYours); }},
+            {"immutable",
+             [] { throw FileError::unreplaceable("player4.bmp", FileError::Problem::Immutable); }},
+            {"link", [] { throw FileError::notAFile("3.bmp", FileError::Kind::Link); }},
+            {"unfinished",
+             [] {
+                 throw UnfinishedSave(FileError::system("art/two.bmp", FileAction::Replace, EIO),
+                                      {"players.dat", "player1.bmp"}, {"art/two.bmp"});
+             }},
             {"damaged", [] { throw FileError::damaged(".varnoth-save.journal"); }},
             {"picture", [] { throw host::PictureError("/p/face.bmp", Reason::NotAPicture); }},
             {"incomplete", [] { throw host::PictureError("cut.bmp", Reason::Incomplete); }},

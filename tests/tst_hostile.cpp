@@ -62,8 +62,6 @@ class HostileTest : public QObject
                                 << "is a folder, not a file";
         QTest::newRow("socket") << "socket"
                                 << "is a socket, not a file";
-        QTest::newRow("link to a device") << "link to a device"
-                                          << "is a device, not a file";
         QTest::newRow("oversized") << "oversized"
                                    << "is far too large for a game file";
     }
@@ -79,7 +77,13 @@ class HostileTest : public QObject
 private slots:
     void init() { Currentplayer = 0; }
 
-    void atStartUp_data() { kinds(); }
+    // A game file that links to a device leads out of the game folder: refused as such.
+    void atStartUp_data()
+    {
+        kinds();
+        QTest::newRow("link to a device") << "link to a device"
+                                          << "is a link that leads out of the game folder";
+    }
     void atStartUp()
     {
         QFETCH(QString, kind);
@@ -96,7 +100,7 @@ private slots:
             MessageRecorder messages;
             QElapsedTimer clock;
             clock.start();
-            QVERIFY(!openEditor());
+            QVERIFY(!openEditor(folder.ops()));
             QVERIFY2(clock.elapsed() < 2000, name.c_str());
             QCOMPARE(messages.messages.size(), std::size_t(1));
             QVERIFY2(
@@ -107,7 +111,12 @@ private slots:
     }
 
     // A working copy that is no file shows as an empty portrait, silently, at once.
-    void atASwitch_data() { kinds(); }
+    void atASwitch_data()
+    {
+        kinds();
+        QTest::newRow("link to a device") << "link to a device"
+                                          << "";
+    }
     void atASwitch()
     {
         QFETCH(QString, kind);
@@ -127,7 +136,13 @@ private slots:
 
     // The chooser's "Load" on a thing picked as a picture: its message, the chooser open,
     // the portrait and working copy unchanged.
-    void inTheChooser_data() { kinds(); }
+    // A picked file is the user's: its link is followed, and the device then refused.
+    void inTheChooser_data()
+    {
+        kinds();
+        QTest::newRow("link to a device") << "link to a device"
+                                          << "is a device, not a file";
+    }
     void inTheChooser()
     {
         QFETCH(QString, kind);

@@ -1,5 +1,6 @@
 // The main window as it opens: places, captions, limits, fonts, flags, keyboard order.
 #include "support/Controls.h"
+#include "support/GameFolder.h"
 #include "support/Ui.h"
 
 #include "editor/Form1.h"
@@ -37,6 +38,7 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 
+    GameFolder unused; // the window is only looked at: no game is read
     std::unique_ptr<Form1> form;
 
     QWidget *control(const QString &name)
@@ -60,7 +62,7 @@ private slots:
     {
         // Each window is made as the program's first: on the platform's own font.
         QApplication::setFont(platformFont);
-        form = std::make_unique<Form1>();
+        form = std::make_unique<Form1>(unused.ops());
     }
     void cleanup() { form.reset(); }
 

@@ -4,6 +4,7 @@
 #include "support/GameFolder.h"
 #include "support/Ui.h"
 
+#include "app/GameSession.h"
 #include "app/OpenGame.h"
 #include "app/Startup.h"
 #include "chooser/Form2.h"
@@ -12,7 +13,6 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -125,20 +125,22 @@ private slots:
         QTemporaryDir elsewhere;
         QDir::setCurrent(elsewhere.path());
         QVERIFY(enterGameFolder(qpath(game.path())));
-        QLockFile lock(QString::fromLatin1(GameLockName));
-        QVERIFY(lockGame(lock));
-        QVERIFY(game.exists(GameLockName));
         MessageRecorder messages;
-        const auto form = openEditor();
-        QVERIFY(form);
-        QCOMPARE(ui(*form).Text1->text(), QString("Name 1"));
+        auto session = GameSession::open();
+        QVERIFY(session);
+        Form1 &form = session->editor();
+        QVERIFY(game.exists(".varnoth.lock"));
+        QCOMPARE(ui(form).Text1->text(), QString("Name 1"));
         QVERIFY(game.exists("1.bmp"));
-        form->Command6_Click();
-        QVERIFY(form->chooser());
-        QCOMPARE(ui(form->chooser()).Dir1->path(), qpath(game.path()));
-        form->close();
+        form.Command6_Click();
+        QVERIFY(form.chooser());
+        QCOMPARE(ui(form.chooser()).Dir1->path(), qpath(game.path()));
+        form.close();
+        session.reset();
         QVERIFY(messages.messages.empty());
         QVERIFY(!QFileInfo::exists(QDir(elsewhere.path()).filePath("1.bmp")));
+        QVERIFY(!game.exists(".varnoth.lock"));
+        QVERIFY(!game.exists("1.bmp"));
     }
 
     void aFailedStartNamesTheFolderInFull()
@@ -146,7 +148,7 @@ private slots:
         QTemporaryDir empty;
         QDir::setCurrent(empty.path());
         MessageRecorder messages;
-        QVERIFY(!openEditor());
+        QVERIFY(!GameSession::open());
         QCOMPARE(messages.messages.size(), std::size_t(1));
         const QString text = messages.messages[0].text;
         QVERIFY2(text.contains(QFileInfo(empty.path()).canonicalFilePath()), qPrintable(text));
@@ -214,8 +216,7 @@ private slots:
         }
         GameFolder game;
         game.populate();
-        QDir::setCurrent(qpath(game.path()));
-        const auto form = openEditor();
+        const auto form = openEditor(game.ops());
         QVERIFY(form);
         form->Command6_Click();
         QCOMPARE(form->windowIcon().cacheKey(), icon.cacheKey());

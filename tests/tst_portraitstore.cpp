@@ -18,7 +18,6 @@ private slots:
     {
         QCOMPARE(PortraitStore::portraitName(1), "player1.bmp");
         QCOMPARE(PortraitStore::workingCopyName(8), "8.bmp");
-        QCOMPARE(PortraitStore(systemFileOps()).workingCopyPath(3), fs::path("3.bmp"));
     }
 
     void workingCopiesAreExactCopies()
@@ -26,7 +25,7 @@ private slots:
         GameFolder folder;
         folder.populate();
         folder.write("2.bmp", "stale working copy from an earlier run");
-        PortraitStore store(systemFileOps(), folder.path());
+        PortraitStore store(folder.ops());
         for (int player = 1; player <= PlayerCount; ++player)
             store.openWorkingCopy(player);
         for (int player = 1; player <= PlayerCount; ++player) {
@@ -42,7 +41,7 @@ private slots:
         folder.populate();
         folder.write("victim.txt", "keep me");
         fs::create_symlink(folder / "victim.txt", folder / "5.bmp");
-        PortraitStore store(systemFileOps(), folder.path());
+        PortraitStore store(folder.ops());
 
         store.openWorkingCopy(5);
         QVERIFY(!fs::is_symlink(folder / "5.bmp"));
@@ -58,16 +57,31 @@ private slots:
         QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
     }
 
+    // The working copy shown is the editor's own file: a link in its place is not read.
+    void aWorkingCopyThatIsALinkIsNeverRead()
+    {
+        GameFolder folder;
+        folder.populate();
+        fs::create_symlink(folder / "player5.bmp", folder / "5.bmp");
+        PortraitStore store(folder.ops());
+        try {
+            store.readWorkingCopy(5);
+            QFAIL("read through a link");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.problem), int(FileError::Problem::NotAFile));
+            QCOMPARE(int(e.kind), int(FileError::Kind::Link));
+        }
+    }
+
     void newFilesAreNeverCreatedThroughALink()
     {
         GameFolder folder;
         folder.write("victim.txt", "keep me");
         fs::create_symlink(folder / "victim.txt", folder / "link");
         fs::create_symlink(folder / "nowhere", folder / "dangling");
+        QVERIFY_THROWS_EXCEPTION(FileError, folder.ops().createNew("link", Durability::Volatile));
         QVERIFY_THROWS_EXCEPTION(FileError,
-                                 systemFileOps().createNew(folder / "link", Durability::Volatile));
-        QVERIFY_THROWS_EXCEPTION(
-            FileError, systemFileOps().createNew(folder / "dangling", Durability::Volatile));
+                                 folder.ops().createNew("dangling", Durability::Volatile));
         QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
         QVERIFY(!folder.exists("nowhere"));
     }
@@ -76,7 +90,7 @@ private slots:
     {
         GameFolder folder;
         folder.populate();
-        PortraitStore store(systemFileOps(), folder.path());
+        PortraitStore store(folder.ops());
         for (int player = 1; player <= PlayerCount; ++player)
             store.openWorkingCopy(player);
         QVERIFY(store.discard().empty());
@@ -90,14 +104,14 @@ private slots:
     {
         GameFolder folder;
         folder.populate();
-        PortraitStore store(systemFileOps(), folder.path());
+        PortraitStore store(folder.ops());
         for (int player = 1; player <= PlayerCount; ++player)
             store.openWorkingCopy(player);
         fs::remove(folder / "4.bmp");
         fs::create_directories(folder / "4.bmp" / "inside");
         const std::vector<FileError> failures = store.discard();
         QCOMPARE(failures.size(), std::size_t(1));
-        QCOMPARE(failures[0].file, folder / "4.bmp");
+        QCOMPARE(failures[0].file, fs::path("4.bmp"));
         QCOMPARE(failures[0].action, FileAction::Delete);
         QCOMPARE(failures[0].systemError, EISDIR);
         for (int player : {1, 2, 3, 5, 6, 7, 8})
@@ -109,8 +123,8 @@ private slots:
     {
         GameFolder folder;
         folder.populate();
-        FaultyFileOps ops;
-        PortraitStore store(ops, folder.path());
+        FaultyFileOps ops(folder.ops());
+        PortraitStore store(ops);
         store.openWorkingCopy(2);
         store.storeWorkingCopy(2, makeBitmap(4, 4, 1, 1, 1));
         QCOMPARE(ops.created,

@@ -51,22 +51,24 @@ std::string withLine(int number, const std::string &replacement)
 class PieceFileOps : public FileOps
 {
 public:
-    explicit PieceFileOps(std::size_t piece) : piece_(piece) {}
+    PieceFileOps(FileOps &real, std::size_t piece) : real_(real), piece_(piece) {}
     std::unique_ptr<InputFile> openRead(const fs::path &file) override
     {
-        return std::make_unique<Pieces>(systemFileOps().openRead(file), piece_);
+        return std::make_unique<Pieces>(real_.openRead(file), piece_);
     }
     std::unique_ptr<OutputFile> createNew(const fs::path &file, Durability durability) override
     {
-        return systemFileOps().createNew(file, durability);
+        return real_.createNew(file, durability);
     }
-    void rename(const fs::path &from, const fs::path &to) override
+    void rename(const fs::path &from, const fs::path &to) override { real_.rename(from, to); }
+    bool remove(const fs::path &file) override { return real_.remove(file); }
+    FileStatus status(const fs::path &file) override { return real_.status(file); }
+    void syncFolder(const fs::path &folder) override { real_.syncFolder(folder); }
+    std::vector<std::string> list(const fs::path &folder,
+                                  const std::function<bool(std::string_view)> &wanted) override
     {
-        systemFileOps().rename(from, to);
+        return real_.list(folder, wanted);
     }
-    bool remove(const fs::path &file) override { return systemFileOps().remove(file); }
-    FileStatus status(const fs::path &file) override { return systemFileOps().status(file); }
-    void syncFolder(const fs::path &folder) override { systemFileOps().syncFolder(folder); }
 
 private:
     struct Pieces : InputFile
@@ -79,9 +81,11 @@ private:
             return real_->read(buffer, piece_ ? std::min(size, piece_) : size);
         }
         std::uint64_t size() const override { return real_->size(); }
+        int descriptor() const override { return real_->descriptor(); }
         std::unique_ptr<InputFile> real_;
         std::size_t piece_;
     };
+    FileOps &real_;
     std::size_t piece_;
 };
 
@@ -138,10 +142,10 @@ private slots:
         const auto c = static_cast<std::int16_t>(code);
         roster[3] =
             PlayerRecord{text.toStdString(), text.toStdString(), c, c, c, text.toStdString()};
-        RosterFile::write(systemFileOps(), folder / "players.dat", roster);
+        RosterFile::write(folder.ops(), "players.dat", roster);
 
         PlayerRoster back;
-        RosterFile::read(systemFileOps(), folder / "players.dat", back);
+        RosterFile::read(folder.ops(), "players.dat", back);
         QVERIFY(back == roster);
         QVERIFY(folder.read("players.dat").find(std::to_string(code) + "\r\n") !=
                 std::string::npos);
@@ -154,7 +158,7 @@ private slots:
         for (int slot = 0; slot < PlayerCount; ++slot)
             roster[slot] = PlayerRecord{"P" + std::to_string(slot), "", 0, 5, 1, "x"};
         roster[7] = PlayerRecord{" Caf\xE9, \"z\"", "d", -1, 32767, -32768, ""};
-        RosterFile::write(systemFileOps(), folder / "players.dat", roster);
+        RosterFile::write(folder.ops(), "players.dat", roster);
 
         std::string expected;
         for (int slot = 0; slot < 7; ++slot)
@@ -184,9 +188,9 @@ private slots:
         folder.write("players.dat", content.toStdString());
         // Whole, and in pieces so small that every line end falls across two reads.
         for (std::size_t piece : {std::size_t(0), std::size_t(1), std::size_t(7)}) {
-            PieceFileOps ops(piece);
+            PieceFileOps ops(folder.ops(), piece);
             PlayerRoster roster;
-            RosterFile::read(ops, folder / "players.dat", roster);
+            RosterFile::read(ops, "players.dat", roster);
             QVERIFY2(roster == GameFolder::sampleRoster(), qPrintable(QString::number(piece)));
         }
     }
@@ -228,10 +232,10 @@ private slots:
         const auto before = folder.snapshot();
         PlayerRoster roster;
         try {
-            RosterFile::read(systemFileOps(), folder / "players.dat", roster);
+            RosterFile::read(folder.ops(), "players.dat", roster);
             QFAIL("no error");
         } catch (const FileError &e) {
-            QCOMPARE(e.file, folder / "players.dat");
+            QCOMPARE(e.file, fs::path("players.dat"));
             QCOMPARE(int(e.problem), problem);
             QCOMPARE(e.systemError, systemError);
             QCOMPARE(e.line, line);
@@ -246,7 +250,7 @@ private slots:
         folder.populate();
         PlayerRoster roster;
         std::vector<int> order;
-        RosterFile::read(systemFileOps(), folder / "players.dat", roster, [&](int slot) {
+        RosterFile::read(folder.ops(), "players.dat", roster, [&](int slot) {
             order.push_back(slot);
             QCOMPARE(roster[slot], GameFolder::sampleRoster()[slot]);
             if (slot + 1 < PlayerCount)
@@ -279,7 +283,7 @@ private slots:
          : field == int(FileError::Field::Description) ? player.description
                                                        : player.powerName) = text.toStdString();
         try {
-            RosterFile::write(systemFileOps(), folder / "players.dat", roster);
+            RosterFile::write(folder.ops(), "players.dat", roster);
             QFAIL("no error");
         } catch (const FileError &e) {
             QCOMPARE(int(e.problem), int(FileError::Problem::LineBreak));
@@ -299,8 +303,8 @@ private slots:
         PlayerRoster changed = GameFolder::sampleRoster();
         changed[5].name = "Changed";
 
-        FaultyFileOps ops;
-        RosterFile::write(ops, folder / "players.dat", GameFolder::sampleRoster());
+        FaultyFileOps ops(folder.ops());
+        RosterFile::write(ops, "players.dat", GameFolder::sampleRoster());
         const int steps = ops.count();
         // Written, forced to the disk and closed before it is renamed over the old file.
         QCOMPARE(ops.log.size(), std::size_t(5));
@@ -312,14 +316,13 @@ private slots:
 
         for (int failing = 1; failing <= steps; ++failing) {
             ops.reset(failing);
-            QVERIFY_THROWS_EXCEPTION(FileError,
-                                     RosterFile::write(ops, folder / "players.dat", changed));
+            QVERIFY_THROWS_EXCEPTION(FileError, RosterFile::write(ops, "players.dat", changed));
             QVERIFY2(folder.snapshot() == before, ops.log.back().c_str());
         }
         ops.reset();
-        RosterFile::write(ops, folder / "players.dat", changed);
+        RosterFile::write(ops, "players.dat", changed);
         PlayerRoster back;
-        RosterFile::read(systemFileOps(), folder / "players.dat", back);
+        RosterFile::read(folder.ops(), "players.dat", back);
         QVERIFY(back == changed);
     }
 };

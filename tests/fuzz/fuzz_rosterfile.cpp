@@ -47,6 +47,11 @@ public:
         return status;
     }
     void syncFolder(const fs::path &) override {}
+    std::vector<std::string> list(const fs::path &,
+                                  const std::function<bool(std::string_view)> &) override
+    {
+        return {};
+    }
 
 private:
     struct Input : InputFile
@@ -61,6 +66,7 @@ private:
             return n;
         }
         std::uint64_t size() const override { return bytes_.size(); }
+        int descriptor() const override { return -1; }
         const std::string &bytes_;
         std::size_t at_ = 0;
     };
@@ -69,6 +75,7 @@ private:
         explicit Output(std::string &bytes) : bytes_(bytes) {}
         void write(std::string_view bytes) override { bytes_.append(bytes); }
         void adopt(const std::optional<FileMetadata> &) override {}
+        void adoptAtMost(const FileMetadata &) override {}
         void finish() override {}
         std::string &bytes_;
     };

@@ -23,10 +23,11 @@ public:
         in_.emplace(folder.path());
     }
 
-    // Starts the editor and shows it; false when start-up failed.
-    bool open(FileOps &ops = systemFileOps())
+    // Starts the editor and shows it, on the real files of its folder unless ops is given;
+    // false when start-up failed.
+    bool open(FileOps *ops = nullptr)
     {
-        form = openEditor(ops);
+        form = openEditor(ops ? *ops : folder.ops());
         if (!form)
             return false;
         form->show();

@@ -9,89 +9,95 @@ namespace {
 class FaultyOutput : public OutputFile
 {
 public:
-    FaultyOutput(FaultyFileOps &ops, fs::path file, std::unique_ptr<OutputFile> real)
-        : ops_(ops), file_(std::move(file)), real_(std::move(real))
+    FaultyOutput(FaultyFileOps &ops, fs::path name, std::unique_ptr<OutputFile> real)
+        : ops_(ops), name_(std::move(name)), real_(std::move(real))
     {}
     void write(std::string_view bytes) override
     {
-        ops_.step("write", FileAction::Write, file_);
+        ops_.step("write", FileAction::Write, name_);
         real_->write(bytes);
     }
     void adopt(const std::optional<FileMetadata> &metadata) override
     {
-        ops_.step("adopt", FileAction::Write, file_);
+        ops_.step("adopt", FileAction::Write, name_);
         real_->adopt(metadata);
+    }
+    void adoptAtMost(const FileMetadata &original) override
+    {
+        ops_.step("adopt", FileAction::Write, name_);
+        real_->adoptAtMost(original);
     }
     void finish() override
     {
-        ops_.step("finish", FileAction::Flush, file_);
+        ops_.step("finish", FileAction::Flush, name_);
         real_->finish();
     }
 
 private:
     FaultyFileOps &ops_;
-    fs::path file_;
+    fs::path name_;
     std::unique_ptr<OutputFile> real_;
 };
 
 class FaultyInput : public InputFile
 {
 public:
-    FaultyInput(FaultyFileOps &ops, fs::path file, std::unique_ptr<InputFile> real)
-        : ops_(ops), file_(std::move(file)), real_(std::move(real))
+    FaultyInput(FaultyFileOps &ops, fs::path name, std::unique_ptr<InputFile> real)
+        : ops_(ops), name_(std::move(name)), real_(std::move(real))
     {}
     std::size_t read(char *buffer, std::size_t size) override
     {
-        ops_.step("read", FileAction::Read, file_);
+        ops_.step("read", FileAction::Read, name_);
         return real_->read(buffer, size);
     }
     std::uint64_t size() const override { return real_->size(); }
+    int descriptor() const override { return real_->descriptor(); }
 
 private:
     FaultyFileOps &ops_;
-    fs::path file_;
+    fs::path name_;
     std::unique_ptr<InputFile> real_;
 };
 
 } // namespace
 
-void FaultyFileOps::step(const std::string &what, FileAction action, const fs::path &file)
+void FaultyFileOps::step(const std::string &what, FileAction action, const fs::path &name)
 {
-    log.push_back(what + " " + file.filename().string());
+    log.push_back(what + " " + name.filename().string());
     if (count() == failAt || (failIf && failIf(log.back())))
-        throw FileError::system(file, action, EIO);
+        throw FileError::system(name, action, EIO);
 }
 
-std::unique_ptr<InputFile> FaultyFileOps::openRead(const fs::path &file)
+std::unique_ptr<InputFile> FaultyFileOps::openRead(const fs::path &name)
 {
-    step("open", FileAction::Open, file);
-    return std::make_unique<FaultyInput>(*this, file, systemFileOps().openRead(file));
+    step("open", FileAction::Open, name);
+    return std::make_unique<FaultyInput>(*this, name, real_.openRead(name));
 }
 
-std::unique_ptr<OutputFile> FaultyFileOps::createNew(const fs::path &file, Durability durability)
+std::unique_ptr<OutputFile> FaultyFileOps::createNew(const fs::path &name, Durability durability)
 {
-    step("create", FileAction::Create, file);
+    step("create", FileAction::Create, name);
     created.push_back(durability);
-    return std::make_unique<FaultyOutput>(*this, file, systemFileOps().createNew(file, durability));
+    return std::make_unique<FaultyOutput>(*this, name, real_.createNew(name, durability));
 }
 
 void FaultyFileOps::rename(const fs::path &from, const fs::path &to)
 {
     step("rename", FileAction::Replace, to);
-    systemFileOps().rename(from, to);
+    real_.rename(from, to);
 }
 
-bool FaultyFileOps::remove(const fs::path &file)
+bool FaultyFileOps::remove(const fs::path &name)
 {
-    step("remove", FileAction::Delete, file);
-    return systemFileOps().remove(file);
+    step("remove", FileAction::Delete, name);
+    return real_.remove(name);
 }
 
-FileStatus FaultyFileOps::status(const fs::path &file)
+FileStatus FaultyFileOps::status(const fs::path &name)
 {
-    step("status", FileAction::Open, file);
-    FileStatus status = systemFileOps().status(file);
-    if (readOnly.count(file.filename().string()))
+    step("status", FileAction::Open, name);
+    FileStatus status = real_.status(name);
+    if (readOnly.count(name.filename().string()))
         status.writable = false;
     return status;
 }
@@ -99,5 +105,12 @@ FileStatus FaultyFileOps::status(const fs::path &file)
 void FaultyFileOps::syncFolder(const fs::path &folder)
 {
     step("sync", FileAction::Flush, folder.empty() ? fs::path(".") : folder);
-    systemFileOps().syncFolder(folder);
+    real_.syncFolder(folder);
+}
+
+std::vector<std::string> FaultyFileOps::list(const fs::path &folder,
+                                             const std::function<bool(std::string_view)> &wanted)
+{
+    step("list", FileAction::Read, folder.empty() ? fs::path(".") : folder);
+    return real_.list(folder, wanted);
 }

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-// Real file operations, one of which can be made to fail: the failAt-th operation
-// (counting from 1) throws instead of running. Every open, read, create, write, adopt,
-// finish, rename, remove, status and folder sync counts as one operation.
+// The file operations of another FileOps (the real ones, usually), one of which can be
+// made to fail: the failAt-th operation (counting from 1) throws instead of running. Every
+// open, read, create, write, adopt, finish, rename, remove, status, folder sync and listing
+// counts as one operation.
 class FaultyFileOps : public FileOps
 {
 public:
+    explicit FaultyFileOps(FileOps &real) : real_(real) {}
+
     int failAt = 0; // 0: nothing fails
     // Also fails every operation whose log entry ("rename 3.bmp", ...) this accepts.
     std::function<bool(const std::string &)> failIf;
@@ -31,15 +34,20 @@ public:
         log.clear();
     }
 
-    std::unique_ptr<InputFile> openRead(const std::filesystem::path &file) override;
-    std::unique_ptr<OutputFile> createNew(const std::filesystem::path &file,
+    std::unique_ptr<InputFile> openRead(const std::filesystem::path &name) override;
+    std::unique_ptr<OutputFile> createNew(const std::filesystem::path &name,
                                           Durability durability) override;
     void rename(const std::filesystem::path &from, const std::filesystem::path &to) override;
-    bool remove(const std::filesystem::path &file) override;
-    FileStatus status(const std::filesystem::path &file) override;
+    bool remove(const std::filesystem::path &name) override;
+    FileStatus status(const std::filesystem::path &name) override;
     void syncFolder(const std::filesystem::path &folder) override;
+    std::vector<std::string> list(const std::filesystem::path &folder,
+                                  const std::function<bool(std::string_view)> &wanted) override;
 
     // Counts one operation and throws if it is the one that must fail: an input/output
     // error, as a failing disk gives.
-    void step(const std::string &what, FileAction action, const std::filesystem::path &file);
+    void step(const std::string &what, FileAction action, const std::filesystem::path &name);
+
+private:
+    FileOps &real_;
 };

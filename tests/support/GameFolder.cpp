@@ -85,6 +85,13 @@ std::map<std::string, std::string> GameFolder::snapshot() const
     return files;
 }
 
+SystemFileOps &GameFolder::ops()
+{
+    if (!ops_)
+        ops_ = std::make_unique<SystemFileOps>(FolderHandle::open(path()));
+    return *ops_;
+}
+
 std::string makeBitmap(int width, int height, unsigned char red, unsigned char green,
                        unsigned char blue)
 {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "roster/PlayerRoster.h"
+#include "roster/SystemFileOps.h"
 
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 // A throw-away game folder for one test: players.dat and the eight portraits.
@@ -29,8 +31,12 @@ public:
     // Every file of the folder by name, with its bytes.
     std::map<std::string, std::string> snapshot() const;
 
+    // The real file operations in this folder, through its handle, opened on first use.
+    SystemFileOps &ops();
+
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<SystemFileOps> ops_;
 };
 
 // A valid 24-bit Windows bitmap of the given size, filled with one colour.

@@ -1,0 +1,34 @@
+#include "app/GameSession.h"
+
+#include "app/Startup.h"
+#include "editor/Form1.h"
+#include "host/FailureText.h"
+#include "host/MessageBox.h"
+#include "host/Texts.h"
+#include "roster/GameLock.h"
+
+#include <QDir>
+
+GameSession::GameSession(FolderHandle folder) : files_(std::move(folder)) {}
+
+GameSession::~GameSession() = default;
+
+std::unique_ptr<GameSession> GameSession::open(host::PictureLoader loadPicture)
+{
+    std::unique_ptr<GameSession> game;
+    try {
+        game.reset(new GameSession(FolderHandle::open(".")));
+    } catch (const FileError &e) {
+        host::showMessage(nullptr, texts::MainTitle(),
+                          texts::StartFailedText().arg(
+                              QDir::toNativeSeparators(QDir::currentPath()), host::failureText(e)));
+        return nullptr;
+    }
+    game->lock_ = lockGame(game->files_.folder());
+    if (!game->lock_)
+        return nullptr;
+    game->editor_ = openEditor(game->files_, std::move(loadPicture));
+    if (!game->editor_)
+        return nullptr;
+    return game;
+}

@@ -1,0 +1,139 @@
+#include "roster/GameLock.h"
+
+#include "roster/Descriptor.h"
+#include "roster/FileError.h"
+#include "roster/SystemFileOps.h"
+
+#include <cctype>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Attempts = 5;
+constexpr std::size_t HolderLimit = 256; // more than a process id and a host name
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What the holder wrote: its process id on the first line, its host on the second. Only
+// shown, so anything odd is left out rather than trusted.
+GameLock::Held holderOf(int fd)
+{
+    char bytes[HolderLimit];
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+    const std::string text(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::size_t end = text.find('\n');
+    long pid = 0;
+    for (std::size_t i = 0; i < end && i < text.size() && i < 10; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            pid = 0;
+            break;
+        }
+        pid = pid * 10 + (text[i] - '0');
+    }
+    std::string host;
+    if (end != std::string::npos) {
+        for (std::size_t i = end + 1; i < text.size() && text[i] != '\n' && host.size() < 64; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (!std::isalnum(c) && c != '-' && c != '.' && c != '_') {
+                host.clear();
+                break;
+            }
+            host += static_cast<char>(c);
+        }
+    }
+    return GameLock::Held(pid, host);
+}
+
+void writeHolder(int fd)
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string text = std::to_string(::getpid()) + "\n" + host + "\n";
+    // Only the message of another editor depends on it: no failure here matters.
+    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+        const auto written = ::pwrite(fd, text.data(), text.size(), 0);
+}
+
+} // namespace
+
+GameLock::Held::Held(long pid_, std::string host_)
+    : std::runtime_error("the game is open in another editor"), pid(pid_), host(std::move(host_))
+{}
+
+GameLock::GameLock(const FolderHandle &folder) : folder_(folder.descriptor())
+{
+    const char *name = FileName.c_str();
+    constexpr int Open = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        struct stat found
+        {
+        };
+        Descriptor fd;
+        if (::fstatat(folder_, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                throw FileError::system(FileName, FileAction::Open, errno);
+            fd = Descriptor(::openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | Open, 0644));
+            if (fd.get() < 0 && errno == EEXIST)
+                continue; // another editor made it first: look again
+            if (fd.get() < 0)
+                throw FileError::system(FileName, FileAction::Create, errno);
+        } else {
+            // Never opened unless it is a plain file: a pipe would block, a device would be
+            // read for ever.
+            if (!S_ISREG(found.st_mode))
+                throw FileError::notAFile(FileName, kindOfFile(found.st_mode));
+            fd = Descriptor(::openat(folder_, name, O_RDWR | Open));
+            if (fd.get() < 0 && errno == EACCES) // another user's lock: taking it needs no writing
+                fd = Descriptor(::openat(folder_, name, O_RDONLY | Open));
+            if (fd.get() < 0 && errno == ENOENT)
+                continue;
+            if (fd.get() < 0)
+                throw errno == ELOOP ? FileError::notAFile(FileName, FileError::Kind::Link)
+                                     : FileError::system(FileName, FileAction::Open, errno);
+        }
+        struct stat opened
+        {
+        };
+        if (::fstat(fd.get(), &opened) != 0)
+            throw FileError::system(FileName, FileAction::Open, errno);
+        if (!S_ISREG(opened.st_mode))
+            throw FileError::notAFile(FileName, kindOfFile(opened.st_mode));
+
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                throw holderOf(fd.get());
+            throw FileError::system(FileName, FileAction::Open, errno);
+        }
+        // Locked; but its last holder may have removed it just before letting go, and
+        // another editor may have made a new one: only the file at the name counts.
+        struct stat now
+        {
+        };
+        if (::fstatat(folder_, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, opened))
+            continue;
+        writeHolder(fd.get());
+        fd_ = fd.release();
+        return;
+    }
+    throw FileError::system(FileName, FileAction::Open, EAGAIN);
+}
+
+GameLock::~GameLock()
+{
+    struct stat mine
+    {
+    }, there{};
+    if (::fstat(fd_, &mine) == 0 &&
+        ::fstatat(folder_, FileName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(mine, there))
+        ::unlinkat(folder_, FileName.c_str(), 0);
+    ::close(fd_); // and with it the lock
+}

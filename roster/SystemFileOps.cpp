@@ -1,0 +1,349 @@
+#include "roster/SystemFileOps.h"
+
+#include "roster/Descriptor.h"
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The mask new files get; umask can only be read by setting it, so that is done once.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
+    return mask;
+}
+
+// Answers of a file system that cannot keep or report a mode, owner or flag: no failure.
+bool isUnsupported(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY ||
+           error == EINVAL || error == ENOSYS;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+class SystemInput : public InputFile
+{
+public:
+    SystemInput(fs::path name, int fd, std::uint64_t size)
+        : name_(std::move(name)), fd_(fd), size_(size)
+    {}
+    std::size_t read(char *buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), buffer, size);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                throw FileError::system(name_, FileAction::Read, errno);
+        }
+    }
+    std::uint64_t size() const override { return size_; }
+    int descriptor() const override { return fd_.get(); }
+
+private:
+    fs::path name_;
+    Descriptor fd_;
+    std::uint64_t size_;
+};
+
+class SystemOutput : public OutputFile
+{
+public:
+    SystemOutput(fs::path name, int fd, Durability durability)
+        : name_(std::move(name)), fd_(fd), durability_(durability)
+    {}
+    void write(std::string_view bytes) override
+    {
+        if (fd_.get() < 0)
+            throw FileError::system(name_, FileAction::Write, EBADF);
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw FileError::system(name_, FileAction::Write, n < 0 ? errno : ENOSPC);
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    void adopt(const std::optional<FileMetadata> &metadata) override
+    {
+        if (!metadata) {
+            setBits(0666 & ~processUmask());
+            return;
+        }
+        // Owner and group where this user may set them; the group alone where only that is
+        // allowed; neither, and the file is this user's as any new file of theirs would be.
+        if (::fchown(fd_.get(), metadata->owner, metadata->group) != 0) [[maybe_unused]]
+            const int kept = ::fchown(fd_.get(), static_cast<uid_t>(-1), metadata->group);
+        // The bits come last, since a change of owner clears some of them. Only read, write
+        // and run: another user's setuid file must not become a setuid file of this user's.
+        setBits(metadata->mode & 0777);
+    }
+    void adoptAtMost(const FileMetadata &original) override
+    {
+        mode_t bits = 0666 & ~processUmask() & original.mode;
+        // The group may read it only where it is the original's group.
+        struct stat st
+        {
+        };
+        if (::fchown(fd_.get(), static_cast<uid_t>(-1), original.group) != 0 &&
+            (::fstat(fd_.get(), &st) != 0 || st.st_gid != original.group))
+            bits &= ~static_cast<mode_t>(0070);
+        setBits(bits);
+    }
+    void finish() override
+    {
+        if (fd_.get() < 0)
+            return;
+        if (durability_ == Durability::Durable && ::fsync(fd_.get()) != 0)
+            throw FileError::system(name_, FileAction::Flush, errno);
+        if (::close(fd_.release()) != 0)
+            throw FileError::system(name_, FileAction::Close, errno);
+    }
+
+private:
+    void setBits(mode_t bits)
+    {
+        // A file system that keeps no modes (FAT, NTFS through FUSE) leaves the file as
+        // created: readable by this user alone.
+        if (::fchmod(fd_.get(), bits) != 0 && !isUnsupported(errno))
+            throw FileError::system(name_, FileAction::Write, errno);
+    }
+
+    fs::path name_;
+    Descriptor fd_;
+    Durability durability_;
+};
+
+// Opens name in folder only once it is known to be a regular file, so that no device or
+// pipe is ever opened, not even to be refused.
+int openKnownRegular(int folder, const std::string &leaf, const fs::path &name, int flags,
+                     struct stat &st)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::fstatat(folder, leaf.c_str(), &st, flags & O_NOFOLLOW ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+            throw FileError::system(name, FileAction::Open, errno);
+        if (!S_ISREG(st.st_mode))
+            throw FileError::notAFile(name, kindOfFile(st.st_mode));
+        Descriptor fd(
+            ::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags));
+        if (fd.get() < 0) {
+            if (errno == ELOOP)
+                throw FileError::notAFile(name, FileError::Kind::Link);
+            throw FileError::system(name, FileAction::Open, errno);
+        }
+        struct stat opened
+        {
+        };
+        if (::fstat(fd.get(), &opened) != 0)
+            throw FileError::system(name, FileAction::Open, errno);
+        if (sameFile(st, opened) && S_ISREG(opened.st_mode)) {
+            st = opened;
+            return fd.release();
+        }
+        // Swapped between the look and the open: look again.
+    }
+    throw FileError::system(name, FileAction::Open, EAGAIN);
+}
+
+} // namespace
+
+FileError::Kind kindOfFile(unsigned mode)
+{
+    if (S_ISDIR(mode))
+        return FileError::Kind::Folder;
+    if (S_ISFIFO(mode))
+        return FileError::Kind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileError::Kind::Device;
+    if (S_ISSOCK(mode))
+        return FileError::Kind::Socket;
+    if (S_ISLNK(mode))
+        return FileError::Kind::Link;
+    return FileError::Kind::Other;
+}
+
+SystemFileOps::SystemFileOps(FolderHandle folder) : folder_(std::move(folder)) {}
+
+std::unique_ptr<InputFile> SystemFileOps::openRead(const fs::path &name)
+{
+    const Parent parent(folder_.descriptor(), name);
+    struct stat st
+    {
+    };
+    const int fd = openKnownRegular(parent.descriptor(), parent.leaf(), name, O_NOFOLLOW, st);
+    return std::make_unique<SystemInput>(name, fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+std::unique_ptr<OutputFile> SystemFileOps::createNew(const fs::path &name, Durability durability)
+{
+    const Parent parent(folder_.descriptor(), name);
+    // O_EXCL also refuses an existing link.
+    const int fd = ::openat(parent.descriptor(), parent.leaf().c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0)
+        throw FileError::system(name, FileAction::Create, errno);
+    return std::make_unique<SystemOutput>(name, fd, durability);
+}
+
+void SystemFileOps::rename(const fs::path &from, const fs::path &to)
+{
+    const Parent source(folder_.descriptor(), from);
+    const Parent target(folder_.descriptor(), to);
+    if (::renameat(source.descriptor(), source.leaf().c_str(), target.descriptor(),
+                   target.leaf().c_str()) != 0)
+        throw FileError::system(to, FileAction::Replace, errno);
+}
+
+bool SystemFileOps::remove(const fs::path &name)
+{
+    const Parent parent(folder_.descriptor(), name);
+    if (::unlinkat(parent.descriptor(), parent.leaf().c_str(), 0) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    throw FileError::system(name, FileAction::Delete, errno);
+}
+
+FileStatus SystemFileOps::status(const fs::path &name)
+{
+    FileStatus status;
+    const Resolution where = resolveBeneath(folder_.descriptor(), name);
+    status.isLink = where.isLink;
+    if (where.leadsOut) {
+        status.exists = true;
+        status.leadsOut = true;
+        status.pointsTo = where.pointsTo;
+        status.kind = FileError::Kind::Link;
+        return status;
+    }
+    status.place = where.place;
+    const Parent parent(folder_.descriptor(), where.place);
+    const char *leaf = parent.leaf().c_str();
+    struct statx sx
+    {
+    };
+    if (::statx(parent.descriptor(), leaf, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                STATX_BASIC_STATS, &sx) != 0) {
+        if (errno == ENOENT)
+            return status;
+        throw FileError::system(name, FileAction::Open, errno);
+    }
+    status.exists = true;
+    status.regular = S_ISREG(sx.stx_mode);
+    status.kind = kindOfFile(sx.stx_mode);
+    status.metadata = {sx.stx_mode & 07777u, sx.stx_uid, sx.stx_gid};
+
+    const auto attribute = [&](std::uint64_t which) -> std::optional<bool> {
+        if (!(sx.stx_attributes_mask & which))
+            return std::nullopt;
+        return (sx.stx_attributes & which) != 0;
+    };
+    const auto immutable = attribute(STATX_ATTR_IMMUTABLE);
+    const auto appendOnly = attribute(STATX_ATTR_APPEND);
+    if (immutable && appendOnly) {
+        status.immutable = *immutable;
+        status.appendOnly = *appendOnly;
+    } else if (status.regular) {
+        // Not reported with the status: ask the file itself, where the file system can say.
+        struct stat st
+        {
+        };
+        try {
+            Descriptor fd(
+                openKnownRegular(parent.descriptor(), parent.leaf(), name, O_NOFOLLOW, st));
+            int flags = 0;
+            if (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0) {
+                status.immutable = flags & FS_IMMUTABLE_FL;
+                status.appendOnly = flags & FS_APPEND_FL;
+            }
+        } catch (const FileError &) {
+            // Unreadable for this user: the rename will tell.
+        }
+    }
+
+    struct stat folder
+    {
+    };
+    if (::fstat(parent.descriptor(), &folder) != 0)
+        throw FileError::system(name, FileAction::Open, errno);
+    status.mountPoint = attribute(STATX_ATTR_MOUNT_ROOT).value_or(false) ||
+                        makedev(sx.stx_dev_major, sx.stx_dev_minor) != folder.st_dev;
+    status.inStickyFolder = folder.st_mode & S_ISVTX;
+    status.folderOwner = folder.st_uid;
+    status.writable =
+        ::faccessat(parent.descriptor(), leaf, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    return status;
+}
+
+void SystemFileOps::syncFolder(const fs::path &folder)
+{
+    Descriptor fd(openFolderBeneath(folder_.descriptor(), folder));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+        throw FileError::system(folder.empty() ? fs::path(".") : folder, FileAction::Flush, errno);
+}
+
+std::vector<std::string> SystemFileOps::list(const fs::path &folder,
+                                             const std::function<bool(std::string_view)> &wanted)
+{
+    const fs::path shown = folder.empty() ? fs::path(".") : folder;
+    Descriptor fd(openFolderBeneath(folder_.descriptor(), folder));
+    if (fd.get() < 0)
+        throw FileError::system(shown, FileAction::Open, errno);
+    DIR *entries = ::fdopendir(fd.get());
+    if (!entries)
+        throw FileError::system(shown, FileAction::Open, errno);
+    fd.release();
+    std::vector<std::string> names;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(entries);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != ".." && wanted(name))
+            names.emplace_back(name);
+    }
+    ::closedir(entries);
+    if (error != 0)
+        throw FileError::system(shown, FileAction::Read, error);
+    return names;
+}
+
+int openRegularFile(const fs::path &file, std::uint64_t &size)
+{
+    struct stat st
+    {
+    };
+    const int fd = openKnownRegular(AT_FDCWD, file.string(), file, 0, st);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+std::unique_ptr<InputFile> openPickedFile(const fs::path &file)
+{
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(file, size);
+    return std::make_unique<SystemInput>(file, fd, size);
+}
