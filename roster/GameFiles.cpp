@@ -139,6 +139,14 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
         }
     }
 
+    // Their names on the disk too: a journal that reached the disk before them would take
+    // a temporary whose name was lost for one already renamed.
+    std::set<fs::path> folders;
+    for (const auto &out : staged)
+        folders.insert(out->temporary().parent_path());
+    for (const fs::path &folder : folders)
+        ops_.syncFolder(folder);
+
     // 3. The commit point.
     std::vector<SaveJournal::Entry> entries;
     for (const auto &out : staged)

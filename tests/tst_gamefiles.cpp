@@ -1,5 +1,6 @@
 // The game's file steps as one unit, with no application object: open with recovery, the
 // save as one transaction, modes, owners and links, discard.
+#include "support/DiskModel.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 
@@ -133,6 +134,54 @@ private slots:
         }
         QVERIFY(before > 9 * 4);
         QVERIFY(after >= 9);
+    }
+
+    // The power goes after each step of a save in turn, and the disk keeps only what was
+    // forced to it, with any part of what was not: the next start finds the game wholly
+    // old or wholly new, whatever the disk kept.
+    void aPowerCutAtAnyStepLeavesTheGameOldOrNew()
+    {
+        GameFolder folder;
+        folder.populate();
+        const DiskModel::Files old = gameOf(folder);
+        const auto startEditing = [&](DiskModel &disk) {
+            GameFiles files(disk);
+            files.open();
+            files.portraits().storeWorkingCopy(6, newPicture);
+        };
+        int saveSteps = 0;
+        {
+            DiskModel disk(old);
+            startEditing(disk);
+            const int before = disk.steps();
+            GameFiles(disk).save(edited());
+            saveSteps = disk.steps() - before;
+        }
+        int outcomes = 0;
+        for (int cut = 0; cut <= saveSteps; ++cut) {
+            DiskModel disk(old);
+            startEditing(disk);
+            disk.cutAfter(cut);
+            try {
+                GameFiles(disk).save(edited());
+            } catch (const PowerCut &) {
+            }
+            for (const DiskModel::Files &left : disk.afterPowerCut()) {
+                ++outcomes;
+                DiskModel after(left);
+                const std::string where = "power cut after step " + std::to_string(cut);
+                try {
+                    GameFiles(after).open();
+                } catch (const FileError &e) {
+                    QFAIL((where + ": the next start fails: " + e.what()).c_str());
+                }
+                DiskModel::Files game;
+                for (const std::string &name : gameFiles)
+                    game[name] = after.files().at(name);
+                QVERIFY2(game == old || game == saved, where.c_str());
+            }
+        }
+        QVERIFY(outcomes > saveSteps * 4);
     }
 
     // A start-up finds a journal with the renames of players.dat and three portraits done,

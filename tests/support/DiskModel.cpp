@@ -1,0 +1,201 @@
+#include "DiskModel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ModelInput : public InputFile
+{
+public:
+    explicit ModelInput(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(char *buffer, std::size_t size) override
+    {
+        const std::size_t n = std::min(size, bytes_.size() - at_);
+        std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+    std::uint64_t size() const override { return bytes_.size(); }
+    int descriptor() const override { return -1; }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+class ModelOutput : public OutputFile
+{
+public:
+    ModelOutput(DiskModel &disk, int id, Durability durability)
+        : disk_(disk), id_(id), durability_(durability)
+    {}
+    void write(std::string_view bytes) override
+    {
+        disk_.step();
+        disk_.inode(id_).bytes.append(bytes);
+    }
+    void adopt(const std::optional<FileMetadata> &) override { disk_.step(); }
+    void adoptAtMost(const FileMetadata &) override { disk_.step(); }
+    void finish() override
+    {
+        disk_.step();
+        if (durability_ == Durability::Durable)
+            disk_.inode(id_).forced = disk_.inode(id_).bytes;
+    }
+
+private:
+    DiskModel &disk_;
+    int id_;
+    Durability durability_;
+};
+
+} // namespace
+
+DiskModel::DiskModel(const Files &files)
+{
+    for (const auto &[name, bytes] : files) {
+        inodes_.push_back({bytes, bytes});
+        names_[name] = forced_[name] = static_cast<int>(inodes_.size()) - 1;
+    }
+}
+
+void DiskModel::step()
+{
+    ++steps_;
+    if (cutAt_ && steps_ >= cutAt_) {
+        steps_ = cutAt_; // nothing more happens
+        throw PowerCut{};
+    }
+}
+
+void DiskModel::change(Change names)
+{
+    for (const auto &[name, id] : names) {
+        if (id)
+            names_[name] = *id;
+        else
+            names_.erase(name);
+    }
+    unforced_.push_back(std::move(names));
+}
+
+DiskModel::Files DiskModel::files() const
+{
+    Files files;
+    for (const auto &[name, id] : names_)
+        files[name] = inodes_.at(static_cast<std::size_t>(id)).bytes;
+    return files;
+}
+
+std::vector<DiskModel::Files> DiskModel::afterPowerCut() const
+{
+    const std::size_t n = unforced_.size();
+    std::vector<std::vector<bool>> kept = {std::vector<bool>(n, false), std::vector<bool>(n, true)};
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<bool> alone(n, false), allBut(n, true);
+        alone[i] = true;
+        allBut[i] = false;
+        kept.push_back(alone);
+        kept.push_back(allBut);
+    }
+    std::vector<Files> outcomes;
+    for (const auto &which : kept) {
+        std::map<std::string, int> names = forced_;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!which[i])
+                continue;
+            for (const auto &[name, id] : unforced_[i]) {
+                if (id)
+                    names[name] = *id;
+                else
+                    names.erase(name);
+            }
+        }
+        Files files;
+        for (const auto &[name, id] : names)
+            files[name] = inodes_.at(static_cast<std::size_t>(id)).forced.value_or(Lost);
+        if (std::find(outcomes.begin(), outcomes.end(), files) == outcomes.end())
+            outcomes.push_back(files);
+    }
+    return outcomes;
+}
+
+std::unique_ptr<InputFile> DiskModel::openRead(const fs::path &name)
+{
+    step();
+    const auto it = names_.find(name.string());
+    if (it == names_.end())
+        throw FileError::system(name, FileAction::Open, ENOENT);
+    return std::make_unique<ModelInput>(inode(it->second).bytes);
+}
+
+std::unique_ptr<OutputFile> DiskModel::createNew(const fs::path &name, Durability durability)
+{
+    step();
+    if (names_.count(name.string()))
+        throw FileError::system(name, FileAction::Create, EEXIST);
+    inodes_.push_back({});
+    const int id = static_cast<int>(inodes_.size()) - 1;
+    change({{name.string(), id}});
+    return std::make_unique<ModelOutput>(*this, id, durability);
+}
+
+void DiskModel::rename(const fs::path &from, const fs::path &to)
+{
+    step();
+    const auto it = names_.find(from.string());
+    if (it == names_.end())
+        throw FileError::system(to, FileAction::Replace, ENOENT);
+    change({{to.string(), it->second}, {from.string(), std::nullopt}});
+}
+
+bool DiskModel::remove(const fs::path &name)
+{
+    step();
+    if (!names_.count(name.string()))
+        return false;
+    change({{name.string(), std::nullopt}});
+    return true;
+}
+
+FileStatus DiskModel::status(const fs::path &name)
+{
+    step();
+    FileStatus status;
+    status.place = name;
+    status.exists = status.regular = names_.count(name.string()) > 0;
+    status.metadata = {0644, 1000, 1000};
+    status.folderOwner = 1000;
+    return status;
+}
+
+void DiskModel::syncFolder(const fs::path &)
+{
+    step();
+    for (const Change &names : unforced_) {
+        for (const auto &[name, id] : names) {
+            if (id)
+                forced_[name] = *id;
+            else
+                forced_.erase(name);
+        }
+    }
+    unforced_.clear();
+}
+
+std::vector<std::string> DiskModel::list(const fs::path &,
+                                         const std::function<bool(std::string_view)> &wanted)
+{
+    step();
+    std::vector<std::string> names;
+    for (const auto &[name, id] : names_) {
+        if (wanted(name))
+            names.push_back(name);
+    }
+    return names;
+}
