@@ -12,6 +12,7 @@
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
 #include "roster/FileOps.h"
+#include "roster/GameFiles.h"
 #include "roster/RosterFile.h"
 
 #include <QLabel>
@@ -344,6 +345,51 @@ private slots:
             QVERIFY2(messages.messages[0].text.contains("Input/output error"), step.c_str());
             QVERIFY2(folder.snapshot() == before, step.c_str());
         }
+    }
+
+    // A save cut short whose roll-forward still cannot finish: the start-up says which
+    // files are saved and which not, and what stops it; once mended, the next start
+    // finishes the save.
+    void aSaveThatStillCannotFinishSaysWhatIsSaved()
+    {
+        GameFolder folder;
+        folder.populate();
+        PlayerRoster roster = GameFolder::sampleRoster();
+        roster[0].name = "Saved name";
+        {
+            FaultyFileOps ops(folder.ops());
+            GameFiles files(ops);
+            files.open();
+            ops.failIf = [](const std::string &op) { return op == "rename player3.bmp"; };
+            QVERIFY_THROWS_EXCEPTION(UnfinishedSave, files.save(roster));
+            files.discard();
+        }
+        const std::string newRoster = folder.read("players.dat");
+        // What keeps player3.bmp from being replaced now: a folder in its place.
+        std::filesystem::remove(folder / "player3.bmp");
+        std::filesystem::create_directories(folder / "player3.bmp/inside");
+
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        QVERIFY(!openEditor(folder.ops()));
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        const QString text = messages.messages[0].text;
+        QVERIFY2(text.contains("its last save could not be finished") &&
+                     text.contains("Saved: players.dat, player1.bmp, player2.bmp, player4.bmp") &&
+                     text.contains("Not saved yet: player3.bmp.") &&
+                     text.contains("What stops it: player3.bmp: could not be replaced: Is a "
+                                   "directory") &&
+                     !text.contains("No game file was changed"),
+                 qPrintable(text));
+        QVERIFY(folder.exists(".varnoth-save.journal"));
+
+        std::filesystem::remove_all(folder / "player3.bmp");
+        const auto form = openEditor(folder.ops());
+        QVERIFY(form);
+        QCOMPARE(ui(*form).Text1->text(), QString("Saved name"));
+        QVERIFY(folder.exists("player3.bmp"));
+        QVERIFY(!folder.exists(".varnoth-save.journal"));
+        QCOMPARE(folder.read("players.dat"), newRoster);
     }
 
     void aWorkingCopyThatCannotBeDeletedIsReportedOnceAtClose()
