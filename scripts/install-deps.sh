@@ -9,6 +9,9 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fontconfig
   xvfb xauth xdotool imagemagick x11-utils openbox wmctrl
   librsvg2-bin file dpkg-dev lintian desktop-file-utils appstream man-db qt6ct
+  # Tests only: games on USB sticks and Windows partitions, through the FUSE drivers
+  # desktops use; and the SVG image plugin, to show that a portrait is never given to it.
+  exfat-fuse exfatprogs ntfs-3g libqt6svg6
 )
 
 missing=()
