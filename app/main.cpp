@@ -49,7 +49,8 @@ void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const 
         toolkitMessages(type, context, message);
         return;
     }
-    sayNoDisplay(message.section(QLatin1Char('\n'), 0, 0));
+    Q_UNUSED(message); // the toolkit's own words came before, as a warning
+    sayNoDisplay(texts::UnreachableDisplayText());
     ::_exit(EXIT_FAILURE);
 }
 

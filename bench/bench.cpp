@@ -6,6 +6,7 @@
 #include "editor/Form1.h"
 #include "host/MessageBox.h"
 #include "host/Picture.h"
+#include "roster/Replacement.h"
 #include "roster/SystemFileOps.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ struct StartRun
 {
     double shownMs = -1;
     double rssKiB = -1;
+    double peakKiB = -1;
 };
 
 StartRun startOnce(const QString &program, const QString &folder)
@@ -96,6 +98,8 @@ StartRun startOnce(const QString &program, const QString &folder)
         const int rss = static_cast<int>(out.indexOf("rss "));
         if (rss >= 0 && out.indexOf('\n', rss) > rss) {
             run.rssKiB = out.mid(rss + 4, out.indexOf('\n', rss) - rss - 4).toDouble();
+            const int peak = static_cast<int>(out.indexOf("peak "));
+            run.peakKiB = out.mid(peak + 5, out.indexOf('\n', peak) - peak - 5).toDouble();
             break;
         }
     }
@@ -349,6 +353,35 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
     QDir(game).removeRecursively();
 }
 
+// A players.dat one byte under its limit, nearly all of it one player's name, against the
+// demo's: what it costs at most while the game opens and shows.
+void measureHugeRoster(const QString &probe, const QString &demo, const QString &scratch,
+                       int rounds)
+{
+    const QString normal = makeGame(demo, scratch + "/roster-normal", 80);
+    const QString huge = makeGame(demo, scratch + "/roster-huge", 80);
+    QFile file(huge + "/players.dat");
+    file.open(QIODevice::ReadOnly);
+    QByteArray text = file.readAll();
+    file.close();
+    const int firstLineEnd = static_cast<int>(text.indexOf("\r\n"));
+    const int nameSize = static_cast<int>(WholeFileLimit) - 1 - (text.size() - firstLineEnd);
+    text.replace(0, firstLineEnd, QByteArray(nameSize, 'N'));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    file.close();
+
+    Figures normalPeak, hugePeak;
+    for (int round = 0; round < std::max(3, rounds / 3); ++round) {
+        normalPeak.values.push_back(startOnce(probe, normal).peakKiB / 1024.0);
+        hugePeak.values.push_back(startOnce(probe, huge).peakKiB / 1024.0);
+    }
+    report(QString("peak memory, players.dat of %1 bytes (its limit less one): ").arg(text.size()) +
+           hugePeak.text("MiB") + "; the demo's: " + normalPeak.text("MiB") +
+           QString("; difference %1 MiB (budget 100)")
+               .arg(hugePeak.median() - normalPeak.median(), 0, 'f', 2));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -379,6 +412,7 @@ int main(int argc, char **argv)
            QString(", difference %1 MiB (budget 8)")
                .arg(bigMemory.median() - emptyMemory.median(), 0, 'f', 2));
     measureSwitchAndSave(large, 4000, std::max(2, rounds / 5));
+    measureHugeRoster(probe, demo, scratch.path(), rounds);
     measureChooser(demo, scratch.path(), 100000, 1000);
     QDir::setCurrent(scratch.path());
     return 0;

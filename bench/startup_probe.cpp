@@ -22,14 +22,15 @@ namespace {
 
 QElapsedTimer sinceMain;
 
-long residentKiB()
+// A figure of /proc/self/status in KiB: VmRSS (resident now), VmHWM (resident at most).
+long statusKiB(const QByteArray &key)
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').front().toLong();
     }
     return -1;
 }
@@ -46,7 +47,7 @@ public:
             std::fflush(stdout);
             // Idle for a while, as a user reading the window, then report the memory.
             QTimer::singleShot(500, [] {
-                std::printf("rss %ld\n", residentKiB());
+                std::printf("peak %ld\nrss %ld\n", statusKiB("VmHWM"), statusKiB("VmRSS"));
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

@@ -54,9 +54,9 @@ void Form1::Changeplayer(int Num)
 void Form1::storeShownTexts()
 {
     PlayerRecord &player = Roster[Currentplayer];
-    storeText(player.name, Text1->text());
-    storeText(player.description, Text2->text());
-    storeText(player.powerName, Text3->text());
+    storeText(player.name, Text1->wholeText());
+    storeText(player.description, Text2->wholeText());
+    storeText(player.powerName, Text3->wholeText());
 }
 
 void Form1::showTextsOf(int slot)

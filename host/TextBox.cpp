@@ -62,13 +62,37 @@ TextBox::TextBox(int typingLimit, QWidget *parent)
     // typing limit is the validator's alone.
     setMaxLength(std::numeric_limits<int>::max());
     setValidator(validator_);
+    connect(this, &QLineEdit::textEdited, this, &TextBox::takeEdit);
 }
 
 void TextBox::setText(const QString &text)
 {
-    validator_->prime(text);
-    QLineEdit::setText(text);
-    setCursorPosition(0); // show a long text from its start
+    whole_ = text;
+    showStart(0); // a long text from its start
+}
+
+void TextBox::takeEdit(const QString &shown)
+{
+    // Every edit happens in the part shown, which is the start of the whole text.
+    whole_ = shown + whole_.mid(shown_);
+    shown_ = shown.size();
+    if (whole_.size() > shown_ && shown_ < ShownLimit)
+        showStart(cursorPosition()); // the rest moves up into view
+}
+
+void TextBox::showStart(qsizetype cursor)
+{
+    const QString start = whole_.left(ShownLimit);
+    shown_ = start.size();
+    validator_->prime(start);
+    QLineEdit::setText(start);
+    setCursorPosition(static_cast<int>(std::min(cursor, shown_)));
+    setToolTip(whole_.size() > ShownLimit
+                   ? tr("Only the first %L1 of %L2 characters are shown; the rest is kept as it "
+                        "is.")
+                         .arg(ShownLimit)
+                         .arg(whole_.size())
+                   : QString());
 }
 
 } // namespace host

@@ -7,24 +7,37 @@ namespace host {
 class TypingLimit;
 
 // A single-line text box whose character limit limits typing only: a text set from code
-// is shown and read back whole, however long, so file data is never cut. Typing or pasting
-// never makes a text longer than the limit (or than it already was, if it was longer), and
-// line breaks, control characters and characters the game's code page cannot hold are
-// left out.
+// is kept and read back whole (wholeText), however long, so file data is never cut. Typing
+// or pasting never makes a text longer than the limit (or than it already was, if it was
+// longer), and line breaks, control characters and characters the game's code page cannot
+// hold are left out.
+//
+// A text longer than ShownLimit characters is shown by its start only: laying out a
+// megabyte of glyphs would cost the editor hundreds of megabytes and seconds, for a line
+// that shows a few dozen characters. Edits apply to the start; the rest is kept as it is.
 class TextBox : public QLineEdit
 {
     Q_OBJECT
 
 public:
+    static constexpr int ShownLimit = 4096;
+
     explicit TextBox(int typingLimit, QWidget *parent = nullptr);
 
     int typingLimit() const { return typingLimit_; }
     // Hides QLineEdit::setText so that text from code is never cut or refused.
     void setText(const QString &text);
+    // The text with any edits, also the part beyond what is shown.
+    QString wholeText() const { return whole_; }
 
 private:
+    void takeEdit(const QString &shown);
+    void showStart(qsizetype cursor);
+
     int typingLimit_;
     TypingLimit *validator_;
+    QString whole_;
+    qsizetype shown_ = 0; // how much of whole_ the box holds: its start
 };
 
 } // namespace host

@@ -191,6 +191,11 @@ inline QString NoDisplayText()
     return QCoreApplication::translate(
         "Varnoth", "no display to show the editor on (DISPLAY or WAYLAND_DISPLAY is not set)");
 }
+inline QString UnreachableDisplayText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "no display to show the editor on (the window system cannot be reached)");
+}
 inline QString FatalText()
 {
     return QCoreApplication::translate(

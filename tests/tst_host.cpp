@@ -20,6 +20,36 @@
 #include <functional>
 #include <map>
 
+// A 24-bit bitmap with an info header of headerSize bytes (40, or 108 and 124 for the V4 and
+// V5 headers); a negative height stores the rows top-down.
+std::string bitmapWithHeader(int headerSize, int width, int height)
+{
+    const int rowSize = (width * 3 + 3) / 4 * 4;
+    const int imageSize = rowSize * std::abs(height);
+    std::string bmp;
+    const auto put16 = [&](int v) {
+        bmp += static_cast<char>(v & 0xFF);
+        bmp += static_cast<char>((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&](int v) {
+        put16(v & 0xFFFF);
+        put16((v >> 16) & 0xFFFF);
+    };
+    bmp += "BM";
+    put32(14 + headerSize + imageSize);
+    put32(0);
+    put32(14 + headerSize);
+    for (const int v : {headerSize, width, height})
+        put32(v);
+    put16(1);
+    put16(24);
+    for (const int v : {0, imageSize, 2835, 2835, 0, 0})
+        put32(v);
+    bmp.append(static_cast<std::size_t>(headerSize - 40), '\0'); // masks, colour space: none
+    bmp.append(static_cast<std::size_t>(imageSize), '\x40');
+    return bmp;
+}
+
 class HostTest : public QObject
 {
     Q_OBJECT
@@ -79,7 +109,7 @@ private slots:
         QFETCH(QString, text);
         host::TextBox box(5);
         box.setText(text);
-        QCOMPARE(box.text(), text);
+        QCOMPARE(box.wholeText(), text);
         QCOMPARE(box.cursorPosition(), 0); // shown from its start
         box.setText("abc");
         box.end(false);
@@ -103,6 +133,41 @@ private slots:
         box.setSelection(0, 15);
         QTest::keyClicks(&box, "0123456789ABC"); // shortened, the limit holds again
         QCOMPARE(box.text(), QString("01234") + QString(5, 'a'));
+    }
+
+    // A text longer than a line could ever show is laid out by its start only; edits there
+    // keep the rest, which moves up into view as the start gets shorter.
+    void aHugeTextIsShownByItsStartAndEditedThere()
+    {
+        host::TextBox box(15);
+        box.show();
+        const QString text = QString(9000, 'a') + "THE END";
+        box.setText(text);
+        QCOMPARE(box.text(), text.left(host::TextBox::ShownLimit));
+        QCOMPARE(box.wholeText(), text);
+        QVERIFY(box.toolTip().contains("9,007")); // says there is more than it shows
+
+        box.setSelection(0, 5);
+        QTest::keyClick(&box, Qt::Key_X);
+        QCOMPARE(box.wholeText(), "x" + text.mid(5));
+        QCOMPARE(box.text().size(), qsizetype(host::TextBox::ShownLimit)); // filled again
+        QCOMPARE(box.cursorPosition(), 1);
+
+        box.end(false);
+        QTest::keyClick(&box, Qt::Key_Y); // would make it longer: left out, as for any long text
+        QCOMPARE(box.wholeText(), "x" + text.mid(5));
+
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QCOMPARE(box.wholeText(), ("x" + text.mid(5)).mid(host::TextBox::ShownLimit));
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QCOMPARE(box.wholeText(), QString());
+        QVERIFY(box.toolTip().isEmpty());
+        QTest::keyClicks(&box, "Short again");
+        QCOMPARE(box.wholeText(), QString("Short again"));
     }
 
     void optionGroupSemantics()
@@ -164,6 +229,20 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         png.save(&buffer, "PNG");
         QTest::newRow("a PNG named .bmp") << pngBytes << QSize(12, 7);
+        QByteArray jpegBytes;
+        QBuffer jpeg(&jpegBytes);
+        jpeg.open(QIODevice::WriteOnly);
+        QVERIFY(png.save(&jpeg, "JPEG"));
+        QTest::newRow("a JPEG named .bmp") << jpegBytes << QSize(12, 7);
+        // The toolkit reads GIF but cannot write it: the smallest GIF there is, 1 by 1.
+        QTest::newRow("a GIF named .bmp")
+            << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04"
+                          "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                          "D\x01\x00;",
+                          43)
+            << QSize(1, 1);
+        QTest::newRow("a bitmap with a V5 header, top-down")
+            << QByteArray::fromStdString(bitmapWithHeader(124, 6, -4)) << QSize(6, 4);
     }
     void picturesLoad()
     {
@@ -198,6 +277,20 @@ private slots:
         QTest::newRow("header claiming a huge size")
             << QByteArray::fromStdString(huge) << int(Reason::Undecodable);
         QTest::newRow("empty file") << QByteArray("") << int(Reason::NotAPicture);
+        // Drawings cost as much as their content asks: never decoded.
+        QTest::newRow("an SVG drawing named .bmp")
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"80\">"
+                          "<circle cx=\"40\" cy=\"40\" r=\"30\" fill=\"red\"/></svg>\n")
+            << int(Reason::NotAPicture);
+        const auto cut = [](const std::string &bitmap) {
+            return QByteArray::fromStdString(bitmap.substr(0, bitmap.size() - 3 * 12));
+        };
+        QTest::newRow("a truncated top-down bitmap")
+            << cut(bitmapWithHeader(40, 12, -12)) << int(Reason::Incomplete);
+        QTest::newRow("a truncated bitmap with a V4 header")
+            << cut(bitmapWithHeader(108, 12, 12)) << int(Reason::Incomplete);
+        QTest::newRow("a truncated bitmap with a V5 header")
+            << cut(bitmapWithHeader(124, 12, 12)) << int(Reason::Incomplete);
     }
     void badPicturesAreRefused()
     {

@@ -8,6 +8,7 @@
 
 #include "app/Startup.h"
 #include "roster/PortraitStore.h"
+#include "roster/Replacement.h"
 
 #include <QElapsedTimer>
 #include <QStringListModel>
@@ -177,18 +178,67 @@ private slots:
         QVERIFY(s.folder.snapshot() == before);
     }
 
+    // A drawing named .bmp costs as much as its content asks (SVG: every shape drawn), so it
+    // is never given to the image plugins: an empty portrait, and "not a picture" in the
+    // chooser. The drawing here is small; a planted one would hold the editor for minutes.
+    void aDrawingIsNeverDecoded()
+    {
+        const std::string drawing =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"80\">"
+            "<circle cx=\"40\" cy=\"40\" r=\"30\" fill=\"red\"/></svg>\n";
+        EditorSession s;
+        s.folder.write("player1.bmp", drawing);
+        s.folder.write("player2.bmp", drawing);
+        QVERIFY(s.open());
+        QVERIFY(!ui(*s.form).Image1->hasPicture());
+        s.form->Command4_Click(1);
+        QVERIFY(!ui(*s.form).Image1->hasPicture());
+        QVERIFY(s.messages.messages.empty());
+
+        fs::create_directory(s.folder / "pictures");
+        s.folder.write("pictures/drawing.bmp", drawing);
+        s.form->Command6_Click();
+        Form2 *chooser = s.form->chooser();
+        ui(chooser).Dir1->setPath(QString::fromStdString((s.folder / "pictures").string()));
+        QTRY_VERIFY(!ui(chooser).File1->isListing());
+        ui(chooser).File1->setCurrentIndex(ui(chooser).File1->model()->index(0, 0));
+        chooser->Command1_Click();
+        QCOMPARE(s.messages.messages.size(), std::size_t(1));
+        QVERIFY2(s.messages.messages[0].text.contains("drawing.bmp: not a picture"),
+                 qPrintable(s.messages.messages[0].text));
+        QCOMPARE(s.folder.read("2.bmp"), drawing); // the working copy as it was
+    }
+
     // A text far past any toolkit limit survives showing, switching and saving.
+    void aLongTextSurvivesByteForByte_data()
+    {
+        QTest::addColumn<int>("nameSize");
+        QTest::addColumn<int>("otherSize"); // of the description and the power name
+        QTest::newRow("past the box's own limit") << 40000 << 40000;
+        // The whole file one byte under its limit: one name takes nearly all of it.
+        const int rest = static_cast<int>(GameFolder::sampleRosterText().size()) -
+                         static_cast<int>(GameFolder::sampleRoster()[1].name.size());
+        QTest::newRow("a players.dat just under its limit")
+            << static_cast<int>(WholeFileLimit) - 1 - rest - 1 << 0;
+    }
     void aLongTextSurvivesByteForByte()
     {
+        QFETCH(int, nameSize);
+        QFETCH(int, otherSize);
         PlayerRoster roster = GameFolder::sampleRoster();
-        roster[1].name = std::string(40000, 'n') + "\xE9";
-        roster[1].description = std::string(40000, 'd');
-        roster[1].powerName = std::string(40000, 'p');
+        roster[1].name = std::string(static_cast<std::size_t>(nameSize), 'n') + "\xE9";
+        if (otherSize > 0) {
+            roster[1].description = std::string(static_cast<std::size_t>(otherSize), 'd');
+            roster[1].powerName = std::string(static_cast<std::size_t>(otherSize), 'p');
+        }
         EditorSession s(roster);
         QVERIFY(s.open());
         const std::string file = s.folder.read("players.dat");
+        QVERIFY(file.size() < WholeFileLimit);
         s.form->Command4_Click(1);
-        QCOMPARE(ui(*s.form).Text1->text().size(), qsizetype(40001));
+        // Whole in the box, but only its start laid out.
+        QCOMPARE(ui(*s.form).Text1->wholeText().size(), qsizetype(nameSize + 1));
+        QCOMPARE(ui(*s.form).Text1->text().size(), qsizetype(host::TextBox::ShownLimit));
         s.form->Command3_Click();
         s.form->Command4_Click(0);
         s.form->Command4_Click(1);

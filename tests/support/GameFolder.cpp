@@ -34,6 +34,11 @@ PlayerRoster GameFolder::sampleRoster()
     return roster;
 }
 
+std::string GameFolder::sampleRosterText()
+{
+    return RosterFile::text(sampleRoster());
+}
+
 void GameFolder::populate(const PlayerRoster &roster)
 {
     std::string text;

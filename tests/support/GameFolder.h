@@ -21,6 +21,8 @@ public:
 
     // A roster of eight distinct players with codes inside the tables.
     static PlayerRoster sampleRoster();
+    // players.dat for sampleRoster().
+    static std::string sampleRosterText();
     // Writes players.dat for roster and a small distinct picture for every portrait.
     void populate(const PlayerRoster &roster = sampleRoster());
 
