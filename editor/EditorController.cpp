@@ -102,7 +102,7 @@ void Form1::Command5_Click()
         return;
     } catch (const UnfinishedSave &e) {
         host::showMessage(this, texts::SaveUnfinishedTitle(),
-                          texts::SaveUnfinishedText().arg(host::failureText(e.cause)));
+                          texts::SaveUnfinishedText().arg(host::failureText(e)));
         return;
     }
 

@@ -478,6 +478,7 @@ private slots:
             // After it: the next start finishes the save, and the game is wholly new.
             ++afterCommit;
             QCOMPARE(messages.messages[0].title, QString("Save not finished"));
+            QVERIFY2(messages.messages[0].text.contains("\nNot saved yet: "), step.c_str());
             QVERIFY2(folder.exists(".varnoth-save.journal"), step.c_str());
             QVERIFY(form->close());
             form.reset();

@@ -21,6 +21,7 @@ new_game() {
 }
 
 start() { # start: the editor in $game, its output in $game.log
+  (cd "$game" && md5sum players.dat player*.bmp >"$game.sums")
   (cd "$game" && exec "$varnoth") >"$game.log" 2>&1 &
   app=$!
   started=$(now_ms)
@@ -51,6 +52,7 @@ ends_on_sigterm() {
 }
 
 opened() { [ -e "$game/1.bmp" ]; }
+game_unchanged() { (cd "$game" && md5sum --check --quiet "$game.sums"); }
 left_clean() { # no working copy and no lock left
   for n in 1 2 3 4 5 6 7 8; do [ ! -e "$game/$n.bmp" ] || return 1; done
   [ ! -e "$game/.varnoth.lock" ]
@@ -83,6 +85,7 @@ for plant in pipe "link to /dev/zero" folder empty "another host's"; do
     check "a lock file that is $plant: left as it was" test -e "$game/.varnoth.lock" -o -L "$game/.varnoth.lock"
     ;;
   esac
+  check "a lock file that is $plant: no game file changed" game_unchanged
 done
 
 # 2. A lock held by a running editor: the second answers, and ends without the first's lock.
@@ -101,6 +104,7 @@ app=$holder
 holder=""
 check "the first editor ends within 1 s of SIGTERM" ends_on_sigterm
 check "and leaves nothing behind" left_clean
+check "no game file changed" game_unchanged
 
 # 3. A portrait that is a drawing of 4,000 large shapes.
 new_game
@@ -113,6 +117,7 @@ start
 check "a portrait that is a heavy drawing: the window within 2 s" answers
 check "a portrait that is a heavy drawing: SIGTERM ends it within 1 s" ends_on_sigterm
 check "a portrait that is a heavy drawing: nothing left behind" left_clean
+check "a portrait that is a heavy drawing: no game file changed" game_unchanged
 
 # 4. SIGTERM when a working copy cannot be deleted: said on standard error, and the end.
 new_game
@@ -125,6 +130,7 @@ check "an undeletable working copy: SIGTERM ends it within 1 s" ends_on_sigterm
 check "an undeletable working copy: the end is normal (status $status)" test "$status" = 0
 check "an undeletable working copy: said on standard error" grep -q "4.bmp: could not be deleted" "$game.log"
 check "an undeletable working copy: the others are gone" test ! -e "$game/3.bmp" -a ! -e "$game/.varnoth.lock"
+check "an undeletable working copy: no game file changed" game_unchanged
 
 # 5. No display at all, and one that cannot be reached.
 new_game
