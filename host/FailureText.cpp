@@ -128,13 +128,17 @@ QString failureText(const FileError &e)
     case FileError::Problem::ReadOnly:
         return tr("%1: is read-only for you, so it cannot be replaced").arg(file);
     case FileError::Problem::Damaged:
-        return tr("%1: is not as Varnoth writes it (it is damaged, or names files outside the "
-                  "game folder), so Varnoth renamed nothing. Remove it, then open the game "
-                  "again")
+        return tr("%1: is not the journal of a save of yours in this game folder (it is "
+                  "damaged, belongs to another user, or names other files), so Varnoth renamed "
+                  "nothing. Remove it, then open the game again")
             .arg(file);
     case FileError::Problem::LinkOut:
         return tr("%1: is a link that leads out of the game folder, to %2; Varnoth only "
                   "follows links that stay inside it. Put the file itself in the game folder")
+            .arg(file, quoted(e.found));
+    case FileError::Problem::LinkInside:
+        return tr("%1: is a link to %2, which is another of the game's files or one of "
+                  "Varnoth's own; each game file must be a file of its own")
             .arg(file, quoted(e.found));
     case FileError::Problem::Immutable:
         return tr("%1: is marked immutable, so it cannot be replaced").arg(file);
@@ -163,6 +167,10 @@ QString failureText(const PictureError &e)
         return tr("%1: not a picture that can be read").arg(file);
     case Reason::Incomplete:
         return tr("%1: the bitmap is incomplete (the file ends too early)").arg(file);
+    case Reason::TooManyPasses:
+        return tr("%1: a JPEG picture drawn in far more passes than any picture needs; it "
+                  "would take minutes to show")
+            .arg(file);
     case Reason::Undecodable:
         return tr("%1: %2").arg(file, e.detail);
     case Reason::CannotEncode:

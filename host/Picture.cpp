@@ -69,6 +69,59 @@ const char *formatOf(const QByteArray &header)
     return nullptr;
 }
 
+// A progressive JPEG is drawn in passes (scans), each over the whole picture: a file of a
+// few megabytes can hold thousands, and hold the editor for minutes. Pictures need about
+// ten; far more is refused unread.
+constexpr int MostJpegScans = 100;
+
+// Counts the scans of a JPEG file, walking its segments without decoding anything; stops
+// counting past the limit.
+int jpegScans(QIODevice &file)
+{
+    int scans = 0;
+    QByteArray buffer;
+    qsizetype at = 0;
+    const auto byte = [&]() -> int {
+        if (at == buffer.size()) {
+            buffer = file.read(1 << 16);
+            at = 0;
+            if (buffer.isEmpty())
+                return -1;
+        }
+        return static_cast<unsigned char>(buffer[at++]);
+    };
+    const auto skip = [&](qint64 count) {
+        const qint64 here = qMin<qint64>(count, buffer.size() - at);
+        at += here;
+        if (count > here)
+            file.seek(file.pos() + count - here);
+    };
+    int c = byte();
+    while (c >= 0 && scans <= MostJpegScans) {
+        if (c != 0xFF) {
+            c = byte();
+            continue;
+        }
+        int marker = byte();
+        while (marker == 0xFF) // fill bytes
+            marker = byte();
+        if (marker < 0 || marker == 0xD9) // the end
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            c = byte(); // stuffing, restart markers and the start carry no length
+            continue;
+        }
+        const int high = byte(), low = byte();
+        if (high < 0 || low < 0)
+            break;
+        skip(qMax(0, (high << 8 | low) - 2));
+        scans += marker == 0xDA;
+        c = byte(); // then the scan's coded data, up to the next marker
+    }
+    file.seek(0);
+    return scans;
+}
+
 } // namespace
 
 PictureError::PictureError(QString file_, Reason reason_, QString detail_)
@@ -94,6 +147,8 @@ QImage readPicture(InputFile &input, const QString &name)
     const char *format = formatOf(header);
     if (!format)
         throw PictureError(name, Reason::NotAPicture);
+    if (qstrcmp(format, "jpeg") == 0 && jpegScans(file) > MostJpegScans)
+        throw PictureError(name, Reason::TooManyPasses);
     // That format's reader alone: no other plugin is loaded or asked.
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);

@@ -18,12 +18,13 @@ class PictureError : public std::runtime_error
 {
 public:
     enum class Reason {
-        CannotOpen,   // detail: the system's reason
-        NotAFile,     // a folder, pipe, device or socket: kind says which
-        NotAPicture,  // no format the codec reads
-        Incomplete,   // a bitmap that ends before its pixels do
-        Undecodable,  // the codec refused it; detail: its reason
-        CannotEncode, // it could not be made into a bitmap; detail: the codec's reason
+        CannotOpen,    // detail: the system's reason
+        NotAFile,      // a folder, pipe, device or socket: kind says which
+        NotAPicture,   // no format the codec reads
+        Incomplete,    // a bitmap that ends before its pixels do
+        TooManyPasses, // a JPEG in far more scans than any picture needs
+        Undecodable,   // the codec refused it; detail: its reason
+        CannotEncode,  // it could not be made into a bitmap; detail: the codec's reason
     };
 
     PictureError(QString file, Reason reason, QString detail = {});

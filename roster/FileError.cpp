@@ -109,6 +109,13 @@ FileError FileError::linkOut(std::filesystem::path file, std::string pointsTo)
     return finished(std::move(e));
 }
 
+FileError FileError::linkInside(std::filesystem::path file, std::string pointsTo)
+{
+    FileError e(std::move(file), Problem::LinkInside, FileAction::Open);
+    e.found = std::move(pointsTo);
+    return finished(std::move(e));
+}
+
 FileError FileError::unreplaceable(std::filesystem::path file, Problem why)
 {
     return finished(FileError(std::move(file), why, FileAction::Replace));
@@ -153,6 +160,8 @@ std::string plainText(const FileError &e)
         return file + ": a mount point";
     case FileError::Problem::NotYours:
         return file + ": another user's, in a shared folder";
+    case FileError::Problem::LinkInside:
+        return file + ": a link to " + e.found + ", a file of the game's or the editor's own";
     }
     return file;
 }

@@ -37,6 +37,7 @@ public:
         AppendOnly,  // the file system lets it only grow (chattr +a)
         MountPoint,  // something is mounted on it: it cannot be replaced
         NotYours,    // in a shared (sticky) folder, a file of another user's
+        LinkInside,  // a link to another game file, or to one of the editor's own: found says which
     };
     enum class Kind { Folder, Pipe, Device, Socket, Link, Other };
     // Fields of a player record, for LineBreak.
@@ -50,6 +51,7 @@ public:
     static FileError tooLarge(std::filesystem::path file, std::uint64_t limit);
     static FileError damaged(std::filesystem::path file);
     static FileError linkOut(std::filesystem::path file, std::string pointsTo);
+    static FileError linkInside(std::filesystem::path file, std::string pointsTo);
     // A refusal to replace file (Immutable, AppendOnly, MountPoint, NotYours, ReadOnly).
     static FileError unreplaceable(std::filesystem::path file, Problem why);
 

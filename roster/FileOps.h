@@ -19,6 +19,14 @@
 // operation follows a link; only status() looks where a link leads. All failures are
 // thrown as FileError.
 
+// Who owns a file and who may do what with it.
+struct FileMetadata
+{
+    unsigned mode = 0; // the permission bits
+    unsigned owner = 0;
+    unsigned group = 0;
+};
+
 class InputFile
 {
 public:
@@ -30,19 +38,13 @@ public:
     // The open file's descriptor, for a reader that must seek (the picture codec); -1
     // where there is none.
     virtual int descriptor() const = 0;
+    // The metadata of the file opened (not of whatever has its name by now).
+    virtual FileMetadata metadata() const = 0;
 };
 
 // Whether a finished file must survive a power cut (the game's own files), or only a crash
 // of the editor (its working copies, which every start-up makes anew).
 enum class Durability { Durable, Volatile };
-
-// Who owns a file and who may do what with it.
-struct FileMetadata
-{
-    unsigned mode = 0; // the permission bits
-    unsigned owner = 0;
-    unsigned group = 0;
-};
 
 class OutputFile
 {
@@ -71,6 +73,7 @@ struct FileStatus
     bool regular = false;
     FileError::Kind kind = FileError::Kind::Other; // what it is when not a regular file
     FileMetadata metadata;  // permission bits as found (setuid and all), owner, group
+    unsigned links = 1;     // its hard links
     bool writable = true;   // the system lets this user write it
     bool immutable = false; // where the file system reports these
     bool appendOnly = false;

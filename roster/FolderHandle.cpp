@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -39,13 +40,14 @@ int openPlainFolder(int folder, const fs::path &name, int flags)
         open_how how{};
         how.flags = static_cast<std::uint64_t>(flags);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        for (;;) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
             const long fd = ::syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how);
             if (fd >= 0)
                 return static_cast<int>(fd);
             if (errno == EAGAIN || errno == EINTR)
                 continue; // a rename elsewhere raced the lookup
-            if (errno != ENOSYS)
+            // Not in this kernel, or refused by a sandbox's filter: walk instead.
+            if (errno != ENOSYS && errno != EPERM)
                 return -1;
             haveOpenat2.store(false, std::memory_order_relaxed);
             break;
@@ -95,7 +97,8 @@ FolderHandle::~FolderHandle()
 
 bool isNameBeneath(const fs::path &name)
 {
-    if (name.empty() || name.is_absolute())
+    // A NUL would end the name the system sees early: "..\0x" would pass for a name.
+    if (name.empty() || name.is_absolute() || name.native().find('\0') != std::string::npos)
         return false;
     for (const std::string &part : partsOf(name)) {
         if (part.empty() || part == "." || part == "..")
@@ -130,9 +133,7 @@ Resolution resolveBeneath(int folder, const fs::path &name)
             continue;
         }
         const int here = folders.empty() ? folder : folders.back().get();
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::fstatat(here, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && todo.empty()) {
                 done.push_back(part); // a file yet to be made
@@ -144,11 +145,12 @@ Resolution resolveBeneath(int folder, const fs::path &name)
             if (++links > MostLinks)
                 throw FileError::system(name, FileAction::Open, ELOOP);
             resolution.isLink = true;
-            std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1,
-                               '\0');
+            std::string target(PATH_MAX + 1, '\0');
             const ssize_t size = ::readlinkat(here, part.c_str(), target.data(), target.size());
             if (size < 0)
                 throw FileError::system(name, FileAction::Open, errno);
+            if (static_cast<std::size_t>(size) >= target.size())
+                throw FileError::system(name, FileAction::Open, ENAMETOOLONG);
             target.resize(static_cast<std::size_t>(size));
             lastLink = target;
             if (target.empty() || target.front() == '/') {

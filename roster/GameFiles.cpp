@@ -1,5 +1,6 @@
 #include "roster/GameFiles.h"
 
+#include "roster/GameLock.h"
 #include "roster/ReplaceRule.h"
 #include "roster/Replacement.h"
 #include "roster/RosterFile.h"
@@ -43,6 +44,21 @@ std::set<std::string> ownNames()
     return names;
 }
 
+// The editor's own files, which no game file may be a link to.
+bool isEditorsOwn(const fs::path &place)
+{
+    if (place.has_parent_path())
+        return isTemporaryName(place);
+    const std::string name = place.string();
+    if (name == SaveJournal::FileName || name == GameLock::FileName || isTemporaryName(place))
+        return true;
+    for (int player = 1; player <= PlayerCount; ++player) {
+        if (name == PortraitStore::workingCopyName(player))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 GameFiles::GameFiles(FileOps &ops) : ops_(ops), portraits_(ops) {}
@@ -55,22 +71,40 @@ std::vector<fs::path> GameFiles::gameFiles()
     return files;
 }
 
-PlayerRoster GameFiles::open()
+std::vector<FileStatus> GameFiles::gameFileStatuses()
 {
-    // The save a killed editor had committed is finished before anything is read.
-    SaveJournal::finish(ops_);
-    removeLeftoverTemporaries(ops_, {}, ownNames());
-
-    // Where each game file is: a link out of the folder refuses the game before any file
-    // is read or copied.
-    fs::path rosterPlace;
+    std::vector<FileStatus> statuses;
+    std::set<fs::path> places;
     for (const fs::path &name : gameFiles()) {
-        const FileStatus status = ops_.status(name);
+        FileStatus status = ops_.status(name);
         if (status.leadsOut)
             throw FileError::linkOut(name, status.pointsTo);
-        if (name == RosterFile::FileName)
-            rosterPlace = status.place;
+        // Two game files in one file, or one in the journal, the lock or a working copy,
+        // would have a save overwrite the one with the other.
+        if (status.isLink && (isEditorsOwn(status.place) || !places.insert(status.place).second))
+            throw FileError::linkInside(name, status.place.string());
+        places.insert(status.place);
+        statuses.push_back(std::move(status));
     }
+    return statuses;
+}
+
+PlayerRoster GameFiles::open()
+{
+    // Where each game file is: a link out of the folder refuses the game before any file
+    // is read, renamed or copied.
+    const std::vector<FileStatus> game = gameFileStatuses();
+    std::set<fs::path> places;
+    for (const FileStatus &status : game)
+        places.insert(status.place);
+    // The save a killed editor had committed is finished before anything is read.
+    SaveJournal::finish(ops_, places, ::geteuid());
+    removeLeftoverTemporaries(ops_, {}, ownNames());
+    for (const fs::path &place : places) {
+        if (place.has_parent_path()) // beside a link's target elsewhere in the folder
+            removeLeftoverTemporaries(ops_, place.parent_path(), {place.filename().string()});
+    }
+    const fs::path rosterPlace = game.front().place;
 
     PlayerRoster roster;
     int made = 0;
@@ -93,21 +127,23 @@ PlayerRoster GameFiles::open()
 
 SaveReport GameFiles::save(const PlayerRoster &roster)
 {
-    // One this editor could not finish earlier comes first, so the two never mix.
-    SaveJournal::finish(ops_);
-
     // 1. Check: nothing is written unless every rename after the commit point can be done.
     const std::string text = RosterFile::text(roster);
+    const std::vector<FileStatus> game = gameFileStatuses();
+    std::set<fs::path> places;
     std::vector<Target> targets;
-    for (const fs::path &name : gameFiles()) {
-        const FileStatus status = ops_.status(name);
-        if (auto refusal = replaceRefusal(name, status, ::geteuid()))
+    for (std::size_t i = 0; i < game.size(); ++i) {
+        const fs::path name = gameFiles()[i];
+        if (auto refusal = replaceRefusal(name, game[i], ::geteuid()))
             throw *refusal;
-        Target target{name, status.place, std::nullopt};
-        if (status.exists)
-            target.metadata = status.metadata;
+        places.insert(game[i].place);
+        Target target{name, game[i].place, std::nullopt};
+        if (game[i].exists)
+            target.metadata = game[i].metadata;
         targets.push_back(std::move(target));
     }
+    // One this editor could not finish earlier comes first, so the two never mix.
+    SaveJournal::finish(ops_, places, ::geteuid());
 
     // 2. Stage, each file whole on the disk beside its target. Dropped on a failure.
     SaveReport report;

@@ -52,6 +52,10 @@ public:
     static std::vector<std::filesystem::path> gameFiles();
 
 private:
+    // Where each game file is, as status() says, each checked to lead to a file of its own
+    // inside the folder (FileError LinkOut, LinkInside).
+    std::vector<FileStatus> gameFileStatuses();
+
     FileOps &ops_;
     PortraitStore portraits_;
 };

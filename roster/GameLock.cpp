@@ -2,6 +2,7 @@
 
 #include "roster/Descriptor.h"
 #include "roster/FileError.h"
+#include "roster/OpenRegular.h"
 #include "roster/SystemFileOps.h"
 
 #include <cctype>
@@ -70,42 +71,37 @@ GameLock::Held::Held(long pid_, std::string host_)
 
 GameLock::GameLock(const FolderHandle &folder) : folder_(folder.descriptor())
 {
-    const char *name = FileName.c_str();
-    constexpr int Open = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        struct stat found
-        {
-        };
         Descriptor fd;
-        if (::fstatat(folder_, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                throw FileError::system(FileName, FileAction::Open, errno);
-            fd = Descriptor(::openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | Open, 0644));
-            if (fd.get() < 0 && errno == EEXIST)
-                continue; // another editor made it first: look again
-            if (fd.get() < 0)
-                throw FileError::system(FileName, FileAction::Create, errno);
-        } else {
+        struct stat opened = {};
+        bool writable = false; // who holds it is written only into a plain file of this user's
+        try {
             // Never opened unless it is a plain file: a pipe would block, a device would be
             // read for ever.
-            if (!S_ISREG(found.st_mode))
-                throw FileError::notAFile(FileName, kindOfFile(found.st_mode));
-            fd = Descriptor(::openat(folder_, name, O_RDWR | Open));
-            if (fd.get() < 0 && errno == EACCES) // another user's lock: taking it needs no writing
-                fd = Descriptor(::openat(folder_, name, O_RDONLY | Open));
-            if (fd.get() < 0 && errno == ENOENT)
-                continue;
-            if (fd.get() < 0)
-                throw errno == ELOOP ? FileError::notAFile(FileName, FileError::Kind::Link)
-                                     : FileError::system(FileName, FileAction::Open, errno);
+            const KnownFile file = lookAt(folder_, FileName, FileName, false);
+            opened = file.facts;
+            // A hard link to a file elsewhere, or another user's file, must not be truncated.
+            writable = opened.st_nlink == 1 && opened.st_uid == ::geteuid();
+            try {
+                fd = openKnown(file, FileName, writable ? O_RDWR : O_RDONLY);
+            } catch (const FileError &e) {
+                if (!writable || e.systemError != EACCES)
+                    throw;
+                writable = false; // taking the lock needs no writing
+                fd = openKnown(file, FileName, O_RDONLY);
+            }
+        } catch (const FileError &e) {
+            if (e.problem != FileError::Problem::System || e.systemError != ENOENT)
+                throw;
+            fd = Descriptor(::openat(
+                folder_, FileName.c_str(),
+                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+            if (fd.get() < 0 && errno == EEXIST)
+                continue; // another editor made it first: look again
+            if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0)
+                throw FileError::system(FileName, FileAction::Create, errno);
+            writable = true;
         }
-        struct stat opened
-        {
-        };
-        if (::fstat(fd.get(), &opened) != 0)
-            throw FileError::system(FileName, FileAction::Open, errno);
-        if (!S_ISREG(opened.st_mode))
-            throw FileError::notAFile(FileName, kindOfFile(opened.st_mode));
 
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
@@ -114,12 +110,12 @@ GameLock::GameLock(const FolderHandle &folder) : folder_(folder.descriptor())
         }
         // Locked; but its last holder may have removed it just before letting go, and
         // another editor may have made a new one: only the file at the name counts.
-        struct stat now
-        {
-        };
-        if (::fstatat(folder_, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, opened))
+        struct stat now = {};
+        if (::fstatat(folder_, FileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(now, opened))
             continue;
-        writeHolder(fd.get());
+        if (writable)
+            writeHolder(fd.get());
         fd_ = fd.release();
         return;
     }
@@ -128,9 +124,7 @@ GameLock::GameLock(const FolderHandle &folder) : folder_(folder.descriptor())
 
 GameLock::~GameLock()
 {
-    struct stat mine
-    {
-    }, there{};
+    struct stat mine = {}, there = {};
     if (::fstat(fd_, &mine) == 0 &&
         ::fstatat(folder_, FileName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(mine, there))

@@ -39,8 +39,11 @@ void PortraitStore::openWorkingCopy(int player)
         throw FileError::linkOut(name, portrait.pointsTo);
     try {
         // Working copies are made anew at every start: a power cut cannot cost anything there.
-        auto copy = stageCopy(ops_, portrait.place, workingCopyName(player), Durability::Volatile);
-        copy->finishAtMost(portrait.metadata);
+        // Held to the file copied, whatever has its name by now.
+        FileMetadata copied;
+        auto copy =
+            stageCopy(ops_, portrait.place, workingCopyName(player), Durability::Volatile, &copied);
+        copy->finishAtMost(copied);
         copy->commit();
     } catch (const FileError &e) {
         // Named as the user knows it, also where it is a link to another name.

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/random.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -15,12 +17,14 @@ constexpr std::string_view temporarySuffix = ".tmp";
 constexpr std::size_t tagSize = 12;
 constexpr std::size_t tailSize = temporaryMarker.size() + tagSize + temporarySuffix.size();
 
+// Fresh from the system each time: a name others could foresee, they could take first.
 std::string randomTag()
 {
-    static std::mt19937_64 engine{std::random_device{}()};
     static const char digits[] = "0123456789abcdef";
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) != sizeof value)
+        value = std::random_device{}();
     std::string tag;
-    auto value = engine();
     for (std::size_t i = 0; i < tagSize; ++i, value >>= 4)
         tag += digits[value & 0xF];
     return tag;
@@ -160,9 +164,11 @@ void replaceFile(FileOps &ops, const fs::path &target, std::string_view bytes,
 }
 
 std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const fs::path &to,
-                                       Durability durability)
+                                       Durability durability, FileMetadata *source)
 {
     auto in = ops.openRead(from);
+    if (source)
+        *source = in->metadata();
     if (in->size() > CopyLimit)
         throw FileError::tooLarge(from, CopyLimit);
     auto out = std::make_unique<Replacement>(ops, to, durability);

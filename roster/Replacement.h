@@ -58,9 +58,11 @@ std::string readWholeFile(FileOps &ops, const std::filesystem::path &name,
                           std::uint64_t limit = WholeFileLimit);
 void replaceFile(FileOps &ops, const std::filesystem::path &target, std::string_view bytes,
                  Durability durability);
-// Copies from into a new temporary file beside to, to be finished and committed.
+// Copies from into a new temporary file beside to, to be finished and committed. The
+// metadata of the file copied (the one opened) goes to source where given.
 std::unique_ptr<Replacement> stageCopy(FileOps &ops, const std::filesystem::path &from,
-                                       const std::filesystem::path &to, Durability durability);
+                                       const std::filesystem::path &to, Durability durability,
+                                       FileMetadata *source = nullptr);
 
 // True for the names Replacement gives its temporary files.
 bool isTemporaryName(const std::filesystem::path &name);

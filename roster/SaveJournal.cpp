@@ -2,6 +2,7 @@
 
 #include "roster/FileError.h"
 #include "roster/FolderHandle.h"
+#include "roster/ReplaceRule.h"
 #include "roster/Replacement.h"
 
 #include <cerrno>
@@ -94,7 +95,7 @@ void SaveJournal::write(FileOps &ops, const std::vector<Entry> &entries)
     }
 }
 
-bool SaveJournal::finish(FileOps &ops)
+bool SaveJournal::finish(FileOps &ops, const std::set<fs::path> &targets, unsigned user)
 {
     std::string text;
     try {
@@ -102,16 +103,29 @@ bool SaveJournal::finish(FileOps &ops)
     } catch (const FileError &e) {
         if (e.problem == FileError::Problem::System && e.systemError == ENOENT)
             return false;
+        if (e.problem == FileError::Problem::NotAFile)
+            throw damaged();
         throw;
     }
+    // Only a save of this user's own is finished: another user who can write the folder
+    // could otherwise plant a journal and a temporary and have this user's editor put the
+    // temporary in place of a game file that user may not replace.
+    const auto ownPlainFile = [&](const FileStatus &status) {
+        return status.regular && !status.isLink && status.links == 1 &&
+               status.metadata.owner == user;
+    };
+    if (!ownPlainFile(ops.status(FileName)))
+        throw damaged();
     const std::vector<Entry> entries = decode(text);
-    // A journal found in the folder is looked at whole before anything is renamed: each
-    // temporary is a plain file reached without a link, or gone (renamed before the save
-    // was cut short). Anything else refuses the journal as a whole.
+    // Every entry is looked at before anything is renamed: each temporary a plain file of
+    // this user's reached without a link, or gone (renamed before the save was cut short);
+    // each target a game file that can be replaced.
     for (const Entry &entry : entries) {
-        FileStatus status;
+        if (!targets.count(entry.target))
+            throw damaged();
+        FileStatus temporary;
         try {
-            status = ops.status(entry.temporary);
+            temporary = ops.status(entry.temporary);
         } catch (const FileError &e) {
             const bool linkOnTheWay =
                 e.problem == FileError::Problem::System &&
@@ -120,14 +134,16 @@ bool SaveJournal::finish(FileOps &ops)
                 throw damaged();
             throw;
         }
-        if (status.exists && (status.isLink || !status.regular))
+        if (temporary.exists && !ownPlainFile(temporary))
             throw damaged();
+        if (auto refusal = replaceRefusal(entry.target, ops.status(entry.target), user))
+            throw *refusal;
     }
-    complete(ops, entries);
+    complete(ops, entries, true);
     return true;
 }
 
-void SaveJournal::complete(FileOps &ops, const std::vector<Entry> &entries)
+void SaveJournal::complete(FileOps &ops, const std::vector<Entry> &entries, bool rollForward)
 {
     std::optional<FileError> stop;
     std::vector<fs::path> saved, notSaved;
@@ -136,7 +152,7 @@ void SaveJournal::complete(FileOps &ops, const std::vector<Entry> &entries)
         folders.insert(entries[i].target.parent_path());
         try {
             // A temporary already gone was renamed before the save was cut short.
-            if (ops.status(entries[i].temporary).exists)
+            if (!rollForward || ops.status(entries[i].temporary).exists)
                 ops.rename(entries[i].temporary, entries[i].target);
             saved.push_back(entries[i].target);
         } catch (const FileError &e) {

@@ -4,6 +4,7 @@
 #include "roster/FileOps.h"
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,13 +33,17 @@ std::vector<Entry> decode(const std::string &text);
 
 // Writes the journal, durably.
 void write(FileOps &ops, const std::vector<Entry> &entries);
-// Renames each temporary still there over its target, forces the folders to the disk and
-// removes the journal: the save is then whole. A journal whose temporaries are not plain
-// files of the game folder is refused as a whole (Damaged) before anything is renamed.
-// Throws UnfinishedSave when a rename or a flush fails: the journal then stays.
-void complete(FileOps &ops, const std::vector<Entry> &entries);
+// Renames each temporary over its target, forces the folders to the disk and removes the
+// journal: the save is then whole. Throws UnfinishedSave when a rename or a flush fails:
+// the journal then stays. For a save cut short (rollForward), a temporary already gone was
+// renamed before the cut; in a save going on, it is a failure.
+void complete(FileOps &ops, const std::vector<Entry> &entries, bool rollForward = false);
 // Completes the save whose journal the game folder holds, if any; false when it holds none.
-bool finish(FileOps &ops);
+// Only a save of this user's own is finished: the journal and each temporary it names are
+// plain files of user's, and each target is one of targets (where the game's files are)
+// that can be replaced (replaceRefusal). Anything else refuses the journal as a whole
+// (FileError, Damaged or the target's refusal) before anything is renamed.
+bool finish(FileOps &ops, const std::set<std::filesystem::path> &targets, unsigned user);
 
 } // namespace SaveJournal
 

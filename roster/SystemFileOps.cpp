@@ -1,6 +1,7 @@
 #include "roster/SystemFileOps.h"
 
 #include "roster/Descriptor.h"
+#include "roster/OpenRegular.h"
 
 #include <cerrno>
 
@@ -34,16 +35,17 @@ bool isUnsupported(int error)
            error == EINVAL || error == ENOSYS;
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
+FileMetadata metadataOf(const struct stat &st)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return {st.st_mode & 07777u, st.st_uid, st.st_gid};
 }
 
 class SystemInput : public InputFile
 {
 public:
-    SystemInput(fs::path name, int fd, std::uint64_t size)
-        : name_(std::move(name)), fd_(fd), size_(size)
+    SystemInput(fs::path name, Descriptor fd, const struct stat &st)
+        : name_(std::move(name)), fd_(std::move(fd)), size_(static_cast<std::uint64_t>(st.st_size)),
+          metadata_(metadataOf(st))
     {}
     std::size_t read(char *buffer, std::size_t size) override
     {
@@ -57,11 +59,13 @@ public:
     }
     std::uint64_t size() const override { return size_; }
     int descriptor() const override { return fd_.get(); }
+    FileMetadata metadata() const override { return metadata_; }
 
 private:
     fs::path name_;
     Descriptor fd_;
     std::uint64_t size_;
+    FileMetadata metadata_;
 };
 
 class SystemOutput : public OutputFile
@@ -101,9 +105,7 @@ public:
     {
         mode_t bits = 0666 & ~processUmask() & original.mode;
         // The group may read it only where it is the original's group.
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::fchown(fd_.get(), static_cast<uid_t>(-1), original.group) != 0 &&
             (::fstat(fd_.get(), &st) != 0 || st.st_gid != original.group))
             bits &= ~static_cast<mode_t>(0070);
@@ -133,37 +135,6 @@ private:
     Durability durability_;
 };
 
-// Opens name in folder only once it is known to be a regular file, so that no device or
-// pipe is ever opened, not even to be refused.
-int openKnownRegular(int folder, const std::string &leaf, const fs::path &name, int flags,
-                     struct stat &st)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (::fstatat(folder, leaf.c_str(), &st, flags & O_NOFOLLOW ? AT_SYMLINK_NOFOLLOW : 0) != 0)
-            throw FileError::system(name, FileAction::Open, errno);
-        if (!S_ISREG(st.st_mode))
-            throw FileError::notAFile(name, kindOfFile(st.st_mode));
-        Descriptor fd(
-            ::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags));
-        if (fd.get() < 0) {
-            if (errno == ELOOP)
-                throw FileError::notAFile(name, FileError::Kind::Link);
-            throw FileError::system(name, FileAction::Open, errno);
-        }
-        struct stat opened
-        {
-        };
-        if (::fstat(fd.get(), &opened) != 0)
-            throw FileError::system(name, FileAction::Open, errno);
-        if (sameFile(st, opened) && S_ISREG(opened.st_mode)) {
-            st = opened;
-            return fd.release();
-        }
-        // Swapped between the look and the open: look again.
-    }
-    throw FileError::system(name, FileAction::Open, EAGAIN);
-}
-
 } // namespace
 
 FileError::Kind kindOfFile(unsigned mode)
@@ -186,11 +157,8 @@ SystemFileOps::SystemFileOps(FolderHandle folder) : folder_(std::move(folder)) {
 std::unique_ptr<InputFile> SystemFileOps::openRead(const fs::path &name)
 {
     const Parent parent(folder_.descriptor(), name);
-    struct stat st
-    {
-    };
-    const int fd = openKnownRegular(parent.descriptor(), parent.leaf(), name, O_NOFOLLOW, st);
-    return std::make_unique<SystemInput>(name, fd, static_cast<std::uint64_t>(st.st_size));
+    const KnownFile file = lookAt(parent.descriptor(), parent.leaf(), name, false);
+    return std::make_unique<SystemInput>(name, openKnown(file, name, O_RDONLY), file.facts);
 }
 
 std::unique_ptr<OutputFile> SystemFileOps::createNew(const fs::path &name, Durability durability)
@@ -238,9 +206,7 @@ FileStatus SystemFileOps::status(const fs::path &name)
     status.place = where.place;
     const Parent parent(folder_.descriptor(), where.place);
     const char *leaf = parent.leaf().c_str();
-    struct statx sx
-    {
-    };
+    struct statx sx = {};
     if (::statx(parent.descriptor(), leaf, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
                 STATX_BASIC_STATS, &sx) != 0) {
         if (errno == ENOENT)
@@ -251,6 +217,7 @@ FileStatus SystemFileOps::status(const fs::path &name)
     status.regular = S_ISREG(sx.stx_mode);
     status.kind = kindOfFile(sx.stx_mode);
     status.metadata = {sx.stx_mode & 07777u, sx.stx_uid, sx.stx_gid};
+    status.links = sx.stx_nlink;
 
     const auto attribute = [&](std::uint64_t which) -> std::optional<bool> {
         if (!(sx.stx_attributes_mask & which))
@@ -264,12 +231,9 @@ FileStatus SystemFileOps::status(const fs::path &name)
         status.appendOnly = *appendOnly;
     } else if (status.regular) {
         // Not reported with the status: ask the file itself, where the file system can say.
-        struct stat st
-        {
-        };
         try {
-            Descriptor fd(
-                openKnownRegular(parent.descriptor(), parent.leaf(), name, O_NOFOLLOW, st));
+            const Descriptor fd =
+                openKnown(lookAt(parent.descriptor(), parent.leaf(), name, false), name, O_RDONLY);
             int flags = 0;
             if (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0) {
                 status.immutable = flags & FS_IMMUTABLE_FL;
@@ -280,9 +244,7 @@ FileStatus SystemFileOps::status(const fs::path &name)
         }
     }
 
-    struct stat folder
-    {
-    };
+    struct stat folder = {};
     if (::fstat(parent.descriptor(), &folder) != 0)
         throw FileError::system(name, FileAction::Open, errno);
     status.mountPoint = attribute(STATX_ATTR_MOUNT_ROOT).value_or(false) ||
@@ -308,7 +270,7 @@ std::vector<std::string> SystemFileOps::list(const fs::path &folder,
     Descriptor fd(openFolderBeneath(folder_.descriptor(), folder));
     if (fd.get() < 0)
         throw FileError::system(shown, FileAction::Open, errno);
-    DIR *entries = ::fdopendir(fd.get());
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(::fdopendir(fd.get()), ::closedir);
     if (!entries)
         throw FileError::system(shown, FileAction::Open, errno);
     fd.release();
@@ -316,7 +278,7 @@ std::vector<std::string> SystemFileOps::list(const fs::path &folder,
     int error = 0;
     for (;;) {
         errno = 0;
-        const dirent *entry = ::readdir(entries);
+        const dirent *entry = ::readdir(entries.get());
         if (!entry) {
             error = errno;
             break;
@@ -325,25 +287,13 @@ std::vector<std::string> SystemFileOps::list(const fs::path &folder,
         if (name != "." && name != ".." && wanted(name))
             names.emplace_back(name);
     }
-    ::closedir(entries);
     if (error != 0)
         throw FileError::system(shown, FileAction::Read, error);
     return names;
 }
 
-int openRegularFile(const fs::path &file, std::uint64_t &size)
-{
-    struct stat st
-    {
-    };
-    const int fd = openKnownRegular(AT_FDCWD, file.string(), file, 0, st);
-    size = static_cast<std::uint64_t>(st.st_size);
-    return fd;
-}
-
 std::unique_ptr<InputFile> openPickedFile(const fs::path &file)
 {
-    std::uint64_t size = 0;
-    const int fd = openRegularFile(file, size);
-    return std::make_unique<SystemInput>(file, fd, size);
+    const KnownFile known = lookAt(AT_FDCWD, file.string(), file, true);
+    return std::make_unique<SystemInput>(file, openKnown(known, file, O_RDONLY), known.facts);
 }

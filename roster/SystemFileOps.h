@@ -28,9 +28,7 @@ private:
 // Opens a file the user picked anywhere (the chooser's picture) for reading, its links
 // followed as the user meant them, without ever blocking: it is known to be a regular file
 // before it is opened, and a folder, pipe, device or socket is refused with FileError
-// NotAFile. Gives the descriptor, and the file's size in size.
-int openRegularFile(const std::filesystem::path &file, std::uint64_t &size);
-// The same as an InputFile.
+// NotAFile.
 std::unique_ptr<InputFile> openPickedFile(const std::filesystem::path &file);
 
 // What kind of thing a file's mode says it is.

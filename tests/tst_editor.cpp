@@ -347,47 +347,47 @@ private slots:
         }
     }
 
-    // A save cut short whose roll-forward still cannot finish: the start-up says which
-    // files are saved and which not, and what stops it; once mended, the next start
-    // finishes the save.
+    // A save cut short whose roll-forward still cannot finish (a disk error at one rename):
+    // the start-up says which files are saved and which not, and what stops it; once
+    // mended, the next start finishes the save.
     void aSaveThatStillCannotFinishSaysWhatIsSaved()
     {
         GameFolder folder;
         folder.populate();
         PlayerRoster roster = GameFolder::sampleRoster();
         roster[0].name = "Saved name";
+        const auto failingRename = [](const std::string &op) { return op == "rename player3.bmp"; };
         {
             FaultyFileOps ops(folder.ops());
             GameFiles files(ops);
             files.open();
-            ops.failIf = [](const std::string &op) { return op == "rename player3.bmp"; };
+            ops.failIf = failingRename;
             QVERIFY_THROWS_EXCEPTION(UnfinishedSave, files.save(roster));
             files.discard();
         }
         const std::string newRoster = folder.read("players.dat");
-        // What keeps player3.bmp from being replaced now: a folder in its place.
-        std::filesystem::remove(folder / "player3.bmp");
-        std::filesystem::create_directories(folder / "player3.bmp/inside");
+        const std::string oldPortrait = folder.read("player3.bmp");
 
         InFolder in(folder.path());
         MessageRecorder messages;
-        QVERIFY(!openEditor(folder.ops()));
+        FaultyFileOps stillFailing(folder.ops());
+        stillFailing.failIf = failingRename;
+        QVERIFY(!openEditor(stillFailing));
         QCOMPARE(messages.messages.size(), std::size_t(1));
         const QString text = messages.messages[0].text;
         QVERIFY2(text.contains("its last save could not be finished") &&
                      text.contains("Saved: players.dat, player1.bmp, player2.bmp, player4.bmp") &&
                      text.contains("Not saved yet: player3.bmp.") &&
-                     text.contains("What stops it: player3.bmp: could not be replaced: Is a "
-                                   "directory") &&
+                     text.contains("What stops it: player3.bmp: could not be replaced: "
+                                   "Input/output error") &&
                      !text.contains("No game file was changed"),
                  qPrintable(text));
         QVERIFY(folder.exists(".varnoth-save.journal"));
+        QCOMPARE(folder.read("player3.bmp"), oldPortrait);
 
-        std::filesystem::remove_all(folder / "player3.bmp");
         const auto form = openEditor(folder.ops());
         QVERIFY(form);
         QCOMPARE(ui(*form).Text1->text(), QString("Saved name"));
-        QVERIFY(folder.exists("player3.bmp"));
         QVERIFY(!folder.exists(".varnoth-save.journal"));
         QCOMPARE(folder.read("players.dat"), newRoster);
     }

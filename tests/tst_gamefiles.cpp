@@ -54,9 +54,7 @@ bool hasHiddenFiles(const GameFolder &folder)
 
 struct stat statOf(const fs::path &file)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ::stat(file.c_str(), &st);
     return st;
 }
@@ -237,6 +235,12 @@ private slots:
         QTest::newRow("a way up with ..")
             << QByteArray::fromStdString(header + path("../.players.dat.varnoth-0123456789ab.tmp") +
                                          path("../players.dat") + "end\n");
+        // A NUL ends the name the system sees: ".player1.bmp" renamed over "player1.bmp".
+        const std::string cut = std::string("player1.bmp") + '\0' + "Z";
+        QTest::newRow("a name with a NUL in it") << QByteArray::fromStdString(
+            header + path("." + cut + ".varnoth-0123456789ab.tmp") + path(cut) + "end\n");
+        QTest::newRow("a target that is no game file") << QByteArray::fromStdString(
+            header + path(".notes.txt.varnoth-0123456789ab.tmp") + path("notes.txt") + "end\n");
         QTest::newRow("a temporary that is a link") << QByteArray::fromStdString(
             header + path(".player1.bmp.varnoth-0123456789ab.tmp") + path("player1.bmp") + "end\n");
     }
@@ -249,6 +253,8 @@ private slots:
             fs::create_symlink("players.dat", folder / ".player1.bmp.varnoth-0123456789ab.tmp");
         else
             folder.write(".player1.bmp.varnoth-0123456789ab.tmp", "not a portrait");
+        folder.write(".player1.bmp", "not a portrait either");
+        folder.write(".notes.txt.varnoth-0123456789ab.tmp", "planted");
         folder.write(".varnoth-save.journal", journal.toStdString());
         const auto before = folder.snapshot();
         GameFiles files(folder.ops());
@@ -353,9 +359,14 @@ private slots:
         fs::rename(folder / "player6.bmp", folder / "art/six.bmp");
         fs::create_symlink("art/../art/six.bmp", folder / "player6.bmp");
         QCOMPARE(::chmod((folder / "art/six.bmp").c_str(), 0604), 0);
+        // A killed save's temporary beside the link's target goes; a file of the user's stays.
+        folder.write("art/.six.bmp.varnoth-0123456789ab.tmp", "half a picture");
+        folder.write("art/.notes.varnoth-0123456789ab.tmp", "the user's own");
 
         GameFiles files(folder.ops());
         files.open();
+        QVERIFY(!folder.exists("art/.six.bmp.varnoth-0123456789ab.tmp"));
+        fs::remove(folder / "art/.notes.varnoth-0123456789ab.tmp");
         folder.write("6.bmp", newPicture);
         files.save(edited());
 
@@ -401,6 +412,78 @@ private slots:
             QVERIFY2(!e.found.empty(), e.what()); // where it points, for the message
         }
         QVERIFY(folder.snapshot() == before);
+    }
+
+    // A game file that is a link to another game file, or to one of the editor's own files,
+    // would have a save overwrite the one with the other: refused before anything is read.
+    void linksToTheGamesOwnFilesRefuseTheGame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("to another portrait") << "player2.bmp"
+                                             << "player1.bmp";
+        QTest::newRow("to the journal") << "players.dat"
+                                        << ".varnoth-save.journal";
+        QTest::newRow("to the lock") << "player4.bmp"
+                                     << ".varnoth.lock";
+        QTest::newRow("to a working copy") << "player3.bmp"
+                                           << "3.bmp";
+        QTest::newRow("two links to one file") << "player8.bmp"
+                                               << "player7.bmp";
+    }
+    void linksToTheGamesOwnFilesRefuseTheGame()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, to);
+        GameFolder folder;
+        folder.populate();
+        fs::remove(folder / name.toStdString());
+        fs::create_symlink(to.toStdString(), folder / name.toStdString());
+        if (QByteArray(QTest::currentDataTag()) == "two links to one file") {
+            fs::rename(folder / "player7.bmp", folder / "seven.bmp");
+            fs::create_symlink("seven.bmp", folder / "player7.bmp");
+            fs::remove(folder / name.toStdString());
+            fs::create_symlink("seven.bmp", folder / name.toStdString());
+        }
+        const auto before = folder.snapshot();
+        GameFiles files(folder.ops());
+        try {
+            files.open();
+            QFAIL("opened");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.problem), int(FileError::Problem::LinkInside));
+            QCOMPARE(e.file, fs::path(name.toStdString()));
+        }
+        QVERIFY(folder.snapshot() == before);
+    }
+
+    // A temporary that goes missing after the commit point, during the save itself, is a
+    // failure to tell, not a file saved.
+    void aTemporaryLostDuringTheSaveIsNotCalledSaved()
+    {
+        GameFolder folder;
+        folder.populate();
+        struct LosingOne : FaultyFileOps
+        {
+            using FaultyFileOps::FaultyFileOps;
+            GameFolder *folder = nullptr;
+            void rename(const fs::path &from, const fs::path &to) override
+            {
+                if (to == "player4.bmp")
+                    fs::remove(folder->path() / from);
+                FaultyFileOps::rename(from, to);
+            }
+        } ops(folder.ops());
+        ops.folder = &folder;
+        GameFiles files(ops);
+        files.open();
+        try {
+            files.save(edited());
+            QFAIL("called saved");
+        } catch (const UnfinishedSave &e) {
+            QCOMPARE(e.notSaved, std::vector<fs::path>{"player4.bmp"});
+            QCOMPARE(e.saved.size(), std::size_t(8));
+        }
     }
 
     // What keeps a rename from working after the commit point is found before it.

@@ -129,6 +129,41 @@ private slots:
         QVERIFY(fs::exists(fs::symlink_status(lockFile)));      // what was planted is left alone
     }
 
+    // Who holds the lock is written only into a plain lock file of this user's: never
+    // through a hard link into a file elsewhere, nor into another user's file.
+    void theLockNeverWritesIntoAnotherFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a hard link to a file outside") << "hard link";
+        QTest::newRow("another user's lock file") << "another user's";
+    }
+    void theLockNeverWritesIntoAnotherFile()
+    {
+        QFETCH(QString, kind);
+        GameFolder folder;
+        GameFolder outside;
+        const std::string kept = "the file's own content\n";
+        if (kind == "hard link") {
+            outside.write("victim", kept);
+            fs::create_hard_link(outside / "victim", folder / LockName);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            folder.write(LockName, kept);
+            QCOMPARE(::chown((folder / LockName).c_str(), Stranger.uid, Stranger.gid), 0);
+        }
+        {
+            const FolderHandle handle = FolderHandle::open(folder.path());
+            GameLock lock(handle); // taken all the same: no running editor holds it
+            if (kind == "hard link")
+                QCOMPARE(outside.read("victim"), kept);
+            else
+                QCOMPARE(folder.read(LockName), kept);
+        }
+        if (kind == "hard link")
+            QCOMPARE(outside.read("victim"), kept);
+    }
+
     // A game folder renamed while its editor runs, and a new game made at the old path:
     // the first editor's close leaves the second's lock, which still keeps a third out.
     void aRenamedFolderNeverCostsAnotherEditorItsLock()

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QImageWriter>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -48,6 +49,27 @@ std::string bitmapWithHeader(int headerSize, int width, int height)
     bmp.append(static_cast<std::size_t>(headerSize - 40), '\0'); // masks, colour space: none
     bmp.append(static_cast<std::size_t>(imageSize), '\x40');
     return bmp;
+}
+
+// A progressive JPEG whose last pass is repeated extra times (the decoder takes each again).
+QByteArray progressiveJpeg(int extraPasses)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(picture);
+    // Coded data never holds FF DA, so the last one starts the last pass; FF D9 ends it all.
+    const qsizetype last = bytes.lastIndexOf("\xFF\xDA");
+    const QByteArray pass = bytes.mid(last, bytes.size() - 2 - last);
+    bytes.insert(bytes.size() - 2, pass.repeated(extraPasses));
+    return bytes;
 }
 
 class HostTest : public QObject
@@ -234,6 +256,7 @@ private slots:
         jpeg.open(QIODevice::WriteOnly);
         QVERIFY(png.save(&jpeg, "JPEG"));
         QTest::newRow("a JPEG named .bmp") << jpegBytes << QSize(12, 7);
+        QTest::newRow("a progressive JPEG named .bmp") << progressiveJpeg(0) << QSize(64, 48);
         // The toolkit reads GIF but cannot write it: the smallest GIF there is, 1 by 1.
         QTest::newRow("a GIF named .bmp")
             << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04"
@@ -285,6 +308,8 @@ private slots:
         const auto cut = [](const std::string &bitmap) {
             return QByteArray::fromStdString(bitmap.substr(0, bitmap.size() - 3 * 12));
         };
+        QTest::newRow("a JPEG in thousands of passes")
+            << progressiveJpeg(2000) << int(Reason::TooManyPasses);
         QTest::newRow("a truncated top-down bitmap")
             << cut(bitmapWithHeader(40, 12, -12)) << int(Reason::Incomplete);
         QTest::newRow("a truncated bitmap with a V4 header")
@@ -386,9 +411,9 @@ private slots:
                                    << "player4.bmp: is read-only for you, so it cannot be replaced";
         QTest::newRow("damaged journal")
             << "damaged"
-            << ".varnoth-save.journal: is not as Varnoth writes it (it is damaged, or names "
-               "files outside the game folder), so Varnoth renamed nothing. Remove it, then "
-               "open the game again";
+            << ".varnoth-save.journal: is not the journal of a save of yours in this game "
+               "folder (it is damaged, belongs to another user, or names other files), so "
+               "Varnoth renamed nothing. Remove it, then open the game again";
         QTest::newRow("a link out of the game folder")
             << "link out"
             << "player1.bmp: is a link that leads out of the game folder, to \"/home/ann/.ssh/"

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 class PortraitStoreTest : public QObject
@@ -116,6 +118,29 @@ private slots:
         QCOMPARE(failures[0].systemError, EISDIR);
         for (int player : {1, 2, 3, 5, 6, 7, 8})
             QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
+    }
+
+    // A working copy is held to the mode of the file it copied, not to what a look at the
+    // name said a moment before (someone may have renamed a private file there meanwhile).
+    void aWorkingCopyTakesTheModeOfTheFileItCopied()
+    {
+        GameFolder folder;
+        folder.populate();
+        QCOMPARE(::chmod((folder / "player2.bmp").c_str(), 0600), 0);
+        struct StaleLook : FaultyFileOps
+        {
+            using FaultyFileOps::FaultyFileOps;
+            FileStatus status(const fs::path &name) override
+            {
+                FileStatus status = FaultyFileOps::status(name);
+                status.metadata.mode = 0666; // what the name held before
+                return status;
+            }
+        } ops(folder.ops());
+        PortraitStore(ops).openWorkingCopy(2);
+        struct stat st = {};
+        QCOMPARE(::stat((folder / "2.bmp").c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
     }
 
     // Working copies are made anew at every start: they need not survive a power cut.

@@ -82,6 +82,7 @@ private:
         }
         std::uint64_t size() const override { return real_->size(); }
         int descriptor() const override { return real_->descriptor(); }
+        FileMetadata metadata() const override { return real_->metadata(); }
         std::unique_ptr<InputFile> real_;
         std::size_t piece_;
     };

@@ -56,9 +56,7 @@ std::map<std::string, FileFacts> factsOf(const fs::path &folder)
 {
     std::map<std::string, FileFacts> facts;
     for (const auto &entry : fs::recursive_directory_iterator(folder)) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         ::lstat(entry.path().c_str(), &st);
         FileFacts f{{}, st.st_mode, st.st_uid, st.st_atim};
         if (S_ISREG(st.st_mode)) {
@@ -312,6 +310,24 @@ private slots:
             "open refused: .varnoth-save.journal (damaged)",
             {},
             {}};
+        QTest::newRow("a journal and a temporary planted by another user in a shared folder")
+            << Attack{&Player,
+                      [](Scene &s) {
+                          ::chmod(s.game.path().c_str(), 01777);
+                          const std::string temporary = ".players.dat.varnoth-0123456789ab.tmp";
+                          s.game.write(temporary, "the stranger's roster\r\n");
+                          own(s.game / temporary, Stranger);
+                          s.game.write(".varnoth-save.journal",
+                                       "varnoth save journal 1\n" +
+                                           std::to_string(temporary.size()) + ":" + temporary +
+                                           "\n11:players.dat\nend\n");
+                          own(s.game / ".varnoth-save.journal", Stranger);
+                          return std::string();
+                      },
+                      {},
+                      "open refused: .varnoth-save.journal (damaged)",
+                      {},
+                      {}};
         QTest::newRow("a sticky shared folder where others own players 3 to 8")
             << Attack{&Player,
                       [](Scene &s) {
@@ -441,9 +457,7 @@ private slots:
             return playTheGame(scene.game.path(), edited(), pause);
         });
         QCOMPARE(QString::fromStdString(said), QString("saved"));
-        struct stat st
-        {
-        };
+        struct stat st = {};
         QCOMPARE(::stat((scene.game / "player1.bmp").c_str(), &st), 0);
         QCOMPARE(st.st_uid, Player.uid); // the owner cannot be kept
         QCOMPARE(st.st_gid, Team);
@@ -478,15 +492,11 @@ private slots:
             SystemFileOps ops(FolderHandle::open(scene.game.path()));
             GameFiles files(ops);
             files.open();
-            struct stat st
-            {
-            };
+            struct stat st = {};
             ::stat((scene.game / "2.bmp").c_str(), &st);
             // The chooser's new picture is held to the same.
             files.portraits().storeWorkingCopy(2, newPicture);
-            struct stat stored
-            {
-            };
+            struct stat stored = {};
             ::stat((scene.game / "2.bmp").c_str(), &stored);
             files.discard();
             return std::to_string(st.st_mode & 07777) + " " +

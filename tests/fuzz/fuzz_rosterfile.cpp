@@ -67,6 +67,7 @@ private:
         }
         std::uint64_t size() const override { return bytes_.size(); }
         int descriptor() const override { return -1; }
+        FileMetadata metadata() const override { return {}; }
         const std::string &bytes_;
         std::size_t at_ = 0;
     };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,6 +24,7 @@ public:
     }
     std::uint64_t size() const override { return bytes_.size(); }
     int descriptor() const override { return -1; }
+    FileMetadata metadata() const override { return {0644, ::geteuid(), ::getegid()}; }
 
 private:
     std::string bytes_;
@@ -169,8 +172,9 @@ FileStatus DiskModel::status(const fs::path &name)
     FileStatus status;
     status.place = name;
     status.exists = status.regular = names_.count(name.string()) > 0;
-    status.metadata = {0644, 1000, 1000};
-    status.folderOwner = 1000;
+    // Everything here is this user's, as in a game folder of their own.
+    status.metadata = {0644, ::geteuid(), ::getegid()};
+    status.folderOwner = ::geteuid();
     return status;
 }
 

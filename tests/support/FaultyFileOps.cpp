@@ -52,6 +52,7 @@ public:
     }
     std::uint64_t size() const override { return real_->size(); }
     int descriptor() const override { return real_->descriptor(); }
+    FileMetadata metadata() const override { return real_->metadata(); }
 
 private:
     FaultyFileOps &ops_;
