@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
-// Every file operation of the roster goes through FileOps, so that tests can make any
-// single step fail (CI runs as root: permissions cannot make a write fail there) or keep
-// only what was forced to the disk. A FileOps works in one game folder: every name handed
-// to it is relative to that folder and beneath it ("players.dat", "art/six.bmp"), and no
-// operation follows a link; only status() looks where a link leads. All failures are
-// thrown as FileError.
+// Every operation on the game's files, working copies, temporaries and journal goes
+// through FileOps, so that tests can make any single step fail (CI runs as root:
+// permissions cannot make a write fail there) or keep only what was forced to the disk.
+// (The lock, GameLock, holds its file through the folder's handle itself: a lock the
+// kernel holds until the process ends is nothing a seam could stand in for.) A FileOps
+// works in one game folder: every name handed to it is relative to that folder and beneath
+// it ("players.dat", "art/six.bmp"), and no operation follows a link; only status() looks
+// where a link leads. All failures are thrown as FileError.
 
 // Who owns a file and who may do what with it.
 struct FileMetadata
