@@ -26,10 +26,11 @@ constexpr QSize ClientSize(424, 219);
 
 } // namespace
 
-Form2::Form2(PortraitStore &portraits, QWidget *owner, host::PictureLoader loadPicture)
-    // A window of its own, but owned: marked as a dialog, the desktop keeps it above its
-    // owner. Still a plain widget, so no button answers Enter or Esc.
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+Form2::Form2(PortraitStore &portraits, const QWidget *over, host::PictureLoader loadPicture)
+    // No parent and no dialog flag: either would name an owner (transient-for), and the
+    // desktop would then keep the chooser above the player buttons. A plain widget, so no
+    // button answers Enter or Esc.
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Portraits(portraits), LoadPicture(std::move(loadPicture)), Readers(new FolderReaders(this))
 {
     setObjectName(QStringLiteral("Form2"));
@@ -50,7 +51,7 @@ Form2::Form2(PortraitStore &portraits, QWidget *owner, host::PictureLoader loadP
     shownDrive_ = Drive1->drive();
     Dir1->setPath(here);
     File1->setFocus();
-    placeOver(owner);
+    placeOver(over);
 }
 
 template <typename Handler> auto Form2::guard(Handler handler)
@@ -100,12 +101,12 @@ void Form2::wireEvents()
     connect(Command2, &QPushButton::clicked, this, guard([this] { Command2_Click(); }));
 }
 
-void Form2::placeOver(const QWidget *owner)
+void Form2::placeOver(const QWidget *window)
 {
-    if (!owner)
+    if (!window)
         return;
     QRect place(QPoint(), size());
-    place.moveCenter(owner->geometry().center());
+    place.moveCenter(window->geometry().center());
     setGeometry(place); // the client area, whatever frame the desktop adds
 }
 
@@ -139,9 +140,7 @@ void Form2::Command1_Click()
     }
     // Read now: if the user switched players meanwhile, the picture is the new player's.
     const int player = playerNumber(Currentplayer);
-    const QString folder = File1->path();
-    // The second form fits a folder path that already ends in a separator.
-    const QString attempts[] = {folder + QDir::separator() + name, folder + name};
+    const QStringList attempts = loadAttempts(File1->path(), name);
     // The first attempt's failure is the one worth telling: its path is the usual form.
     std::optional<QString> firstFailure;
     const auto remember = [&](const auto &failure) {
@@ -161,6 +160,17 @@ void Form2::Command1_Click()
         }
     }
     host::showMessage(this, texts::ChooserTitle(), texts::LoadFailedText().arg(*firstFailure));
+}
+
+QStringList loadAttempts(const QString &folder, const QString &name)
+{
+    QStringList attempts = {folder + QDir::separator() + name};
+    // The folder and the name joined without a separator name the file picked only where
+    // the folder's path already ends in one (a drive's root); anywhere else they would name
+    // another file, beside the folder.
+    if (folder.endsWith(QDir::separator()))
+        attempts << folder + name;
+    return attempts;
 }
 
 void Form2::loadInto(const QString &path, int player)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class DriveList;
@@ -16,16 +17,21 @@ class QPushButton;
 
 // The picture chooser, "Load Picture": picks a bitmap file that becomes the current
 // player's portrait, in its working copy and, through pictureLoaded, in the window that
-// shows it. Modeless, owned by the window it opens over (and kept above it), destroyed
-// when it closes.
+// shows it. Modeless, and a window of its own that names no owner: a click on the main
+// window brings the player buttons above it, so that pictures for several players can be
+// loaded one after the other with the chooser left open. Destroyed when it closes.
+// The paths "Load" tries for name picked in folder, in order: folder, a separator and the
+// name; then, where folder ends in a separator, folder and name joined as they are.
+QStringList loadAttempts(const QString &folder, const QString &name);
+
 class Form2 : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Writes working copies into portraits, opens centred over owner, reads pictures with
-    // loadPicture.
-    Form2(PortraitStore &portraits, QWidget *owner, host::PictureLoader loadPicture);
+    // Writes working copies into portraits, opens centred over the window over (which does
+    // not own it), reads pictures with loadPicture.
+    Form2(PortraitStore &portraits, const QWidget *over, host::PictureLoader loadPicture);
 
     void Drive1_Change();
     void Dir1_Change();
@@ -44,7 +50,7 @@ protected:
 private:
     void buildControls();
     void wireEvents();
-    void placeOver(const QWidget *owner);
+    void placeOver(const QWidget *window);
     void loadInto(const QString &path, int player);
     template <typename Handler> auto guard(Handler handler);
 

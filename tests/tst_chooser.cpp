@@ -125,10 +125,12 @@ private slots:
         const Qt::WindowFlags flags = chooser->windowFlags();
         QVERIFY(!(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        // Owned by the main window, so kept above it, and still modeless.
-        QCOMPARE(chooser->parentWidget(), form.get());
+        // A window of its own that names no owner, so that the main window can come above
+        // it; modeless.
+        QCOMPARE(chooser->parentWidget(), nullptr);
         QVERIFY(chooser->isWindow());
-        QCOMPARE(chooser->windowHandle()->transientParent(), form->windowHandle());
+        QCOMPARE(chooser->windowType(), Qt::Window);
+        QCOMPARE(chooser->windowHandle()->transientParent(), nullptr);
         QCOMPARE(chooser->windowModality(), Qt::NonModal);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(chooser->font(), ui(*form).Command1->font()); // the dialog font
@@ -297,8 +299,43 @@ private slots:
         QCOMPARE(folder->read("1.bmp"), face);
     }
 
-    // The second form of the path serves a folder that already ends in a separator; it is
-    // tried only for a picture or file that fails, never for a defect.
+    // The second form, folder and name joined as they are, only where it names the file the
+    // user picked: where the folder's path ends in a separator.
+    void loadAttempts_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QStringList>("attempts");
+        QTest::newRow("a folder") << "/games/pics" << QStringList{"/games/pics/a.bmp"};
+        QTest::newRow("the root") << "/" << QStringList{"//a.bmp", "/a.bmp"};
+        QTest::newRow("a folder given with its separator")
+            << "/games/pics/" << QStringList{"/games/pics//a.bmp", "/games/pics/a.bmp"};
+    }
+    void loadAttempts()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QStringList, attempts);
+        QCOMPARE(::loadAttempts(picked, "a.bmp"), attempts);
+    }
+
+    // In any other folder the second form would name another file: a picture beside the
+    // folder whose name runs on from it is never loaded in place of the one picked.
+    void aFailedLoadNeverLoadsAnotherFile()
+    {
+        folder->write("pictures/broken.bmp", "not a picture");
+        folder->write("picturesbroken.bmp", makeBitmap(80, 80, 9, 9, 9));
+        Form2 *chooser = openChooser();
+        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        selectFile(ui(chooser).File1, "broken.bmp");
+        QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
+        QCOMPARE(messages->messages.size(), std::size_t(1));
+        QVERIFY2(messages->messages[0].text.contains("broken.bmp: not a picture"),
+                 qPrintable(messages->messages[0].text));
+        QCOMPARE(form->chooser(), chooser);
+        QCOMPARE(folder->read("1.bmp"), folder->read("player1.bmp"));
+    }
+
+    // At the root, the second form is tried for a picture or file that fails, never for a
+    // defect.
     void fallsBackToThePathWithoutASeparator_data()
     {
         QTest::addColumn<QString>("failure");
@@ -323,16 +360,18 @@ private slots:
             return host::loadPicture(qpath(*folder / "pictures/face.bmp"));
         });
         QSignalSpy defects(chooser.data(), &Form2::defect);
-        selectFile(ui(chooser).File1, "player2.bmp");
+        ui(chooser).Dir1->setPath("/");
+        // Pretend the root holds a bitmap: the list is only where the name comes from.
+        static_cast<QStringListModel *>(ui(chooser).File1->model())->setStringList({"x.bmp"});
+        ui(chooser).File1->setCurrentIndex(ui(chooser).File1->model()->index(0, 0));
         QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
-        const QString here = QDir::currentPath();
         if (secondTried) {
-            QCOMPARE(tried, QStringList({here + "/player2.bmp", here + "player2.bmp"}));
+            QCOMPARE(tried, QStringList({"//x.bmp", "/x.bmp"}));
             QTRY_VERIFY(!chooser);
             QCOMPARE(folder->read("1.bmp"), face);
             QCOMPARE(defects.size(), 0);
         } else {
-            QCOMPARE(tried, QStringList{here + "/player2.bmp"});
+            QCOMPARE(tried, QStringList{"//x.bmp"});
             QCOMPARE(defects.size(), 1);
             QVERIFY(defects[0][0].toString().contains("a defect"));
             QCOMPARE(folder->read("1.bmp"), folder->read("player1.bmp"));

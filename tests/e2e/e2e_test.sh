@@ -73,6 +73,21 @@ xs_click "$chooser" $load_button
 xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"
 check "2.bmp holds the chosen picture" cmp -s "$game/player6.bmp" "$game/2.bmp"
 check "player2.bmp waits for the save" cmp -s "$demo/player2.bmp" "$game/player2.bmp"
+# With the chooser open over the player buttons, a click on the main window brings them
+# above it: another player is picked there, and the chooser's Load is for that player.
+xs_click "$main" $change_button
+chooser=$(xs_wait_window "Load Picture")
+check "the chooser names no owner" test -z "$(xs_owner_of "$chooser")"
+check "the chooser opens above the main window" xs_above "$chooser" "$main"
+xs_click "$main" $name_box
+xs_wait_for 3 "the main window to come up" xs_above "$main" "$chooser"
+check "a click on the main window brings it above the chooser" xs_above "$main" "$chooser"
+xs_click "$main" $(player_button 3)
+xs_type "$chooser" "player7"
+xs_click "$chooser" $load_button
+xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"
+check "3.bmp holds the picture chosen after the switch" cmp -s "$game/player7.bmp" "$game/3.bmp"
+check "2.bmp still holds the first one" cmp -s "$game/player6.bmp" "$game/2.bmp"
 xs_click "$main" $save_button
 saved=$(xs_wait_window Saved)
 xs_key "$saved" Return
@@ -80,6 +95,7 @@ wmctrl -c Varnoth
 xs_wait_exit $app 10
 check "the editor ends normally (status $xs_status)" test "$xs_status" = 0
 check "player2.bmp is the chosen picture after the save" cmp -s "$game/player6.bmp" "$game/player2.bmp"
+check "player3.bmp is the picture chosen for player 3" cmp -s "$game/player7.bmp" "$game/player3.bmp"
 check "players.dat is unchanged" cmp -s "$demo/players.dat" "$game/players.dat"
 check "no working copy is left" no_working_copies
 

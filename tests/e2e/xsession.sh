@@ -98,3 +98,20 @@ xs_wait_exit() {
   xs_status=0
   wait "$pid" || xs_status=$?
 }
+
+# xs_above A B: window A is stacked above window B, as the window manager says.
+xs_above() {
+  local id n=0 a=0 b=0
+  # Bottom first.
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
+    n=$((n + 1))
+    [ $((id)) -eq "$1" ] && a=$n
+    [ $((id)) -eq "$2" ] && b=$n
+  done
+  [ $a -gt 0 ] && [ $b -gt 0 ] && [ $a -gt $b ]
+}
+
+# xs_owner_of WINDOW: the window it names as its owner (WM_TRANSIENT_FOR), if any.
+xs_owner_of() {
+  xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -o '0x[0-9a-f]*'
+}
