@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 
 namespace {
@@ -71,7 +72,7 @@ Form1::Form1(FileOps &ops, host::PictureLoader loadPicture)
 
 Form1::~Form1()
 {
-    // The chooser is a child, but it goes now, before the files it writes into.
+    // The chooser goes now, before the files it writes into.
     delete Chooser;
 }
 
@@ -155,6 +156,19 @@ void Form1::wireEvents()
     connect(Command6, &QPushButton::clicked, this, guard([this] { Command6_Click(); }));
     connect(Option1, &host::OptionGroup::clicked, this,
             guard<int>([this](int index) { Option1_Click(index); }));
+
+    // What a keyboard user expects beside the buttons, each doing what its button does.
+    // None closes the window: closing never asks about unsaved changes, so a stray key
+    // would lose the work.
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, Command5,
+            &QPushButton::click);
+    Command5->setToolTip(texts::SaveKeyTip());
+    for (int i = 0; i < PlayerCount; ++i) {
+        QPushButton *button = Command4[static_cast<std::size_t>(i)];
+        connect(new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), this), &QShortcut::activated,
+                button, &QPushButton::click);
+        button->setToolTip(texts::PlayerKeyTip().arg(playerNumber(i)));
+    }
 }
 
 void Form1::closeEvent(QCloseEvent *event)

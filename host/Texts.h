@@ -40,6 +40,14 @@ inline QString PlayerLabelPrefix()
 {
     return QCoreApplication::translate("Varnoth", "Player #");
 }
+inline QString SaveKeyTip()
+{
+    return QCoreApplication::translate("Varnoth", "Save every player and portrait (Ctrl+S)");
+}
+inline QString PlayerKeyTip()
+{
+    return QCoreApplication::translate("Varnoth", "Show player %1 (Alt+%1)");
+}
 // Design texts, replaced at start-up before the window is shown.
 inline QString NameDesignText()
 {

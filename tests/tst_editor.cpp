@@ -174,6 +174,49 @@ private slots:
         QVERIFY(s.form->roster() == expected);
     }
 
+    // The keys a keyboard user expects: Ctrl+S saves, Alt+1 to Alt+8 show the players; no
+    // key closes the window, and Enter and Esc press no button.
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("shown"); // the player label afterwards
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << "Player #2"
+                                << true;
+        QTest::newRow("Alt+1") << int(Qt::Key_1) << int(Qt::AltModifier) << "Player #1" << false;
+        QTest::newRow("Alt+8") << int(Qt::Key_8) << int(Qt::AltModifier) << "Player #8" << false;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << "Player #2" << false;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << 0 << "Player #2" << false;
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << "Player #2"
+                                << false;
+        QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "Player #2"
+                                << false;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, shown);
+        QFETCH(bool, saved);
+        EditorSession s;
+        QVERIFY(s.open());
+        s.form->Command4_Click(1);
+        type(ui(*s.form).Text1, "Typed");
+        ui(*s.form).Command3->setFocus(); // Enter on a focused button must not press it
+        QCOMPARE(QApplication::focusWidget(), ui(*s.form).Command3);
+        QTest::keyClick(ui(*s.form).Command3, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(s.form->isVisible());
+        QCOMPARE(ui(*s.form).Label1->text(), shown);
+        // The focused Power button was not pressed.
+        QCOMPARE(ui(*s.form).Label2->text(), QString("Strength"));
+        QCOMPARE(s.messages.messages.size(), std::size_t(saved ? 1 : 0));
+        if (saved) {
+            QCOMPARE(s.messages.messages[0].title, QString("Saved"));
+            QVERIFY(s.folder.read("players.dat").find("Typed") != std::string::npos);
+        }
+    }
+
     void saveWritesTheTextsOnScreen()
     {
         EditorSession s;
