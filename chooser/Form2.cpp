@@ -2,6 +2,7 @@
 
 #include "chooser/DirectoryScan.h"
 #include "chooser/Lists.h"
+#include "host/AccessibleRoles.h"
 #include "host/Failure.h"
 #include "host/FailureText.h"
 #include "host/Fonts.h"
@@ -34,6 +35,8 @@ Form2::Form2(PortraitStore &portraits, const QWidget *over, host::PictureLoader 
       Portraits(portraits), LoadPicture(std::move(loadPicture)), Readers(new FolderReaders(this))
 {
     setObjectName(QStringLiteral("Form2"));
+    host::setAccessibleRole("Form2", QAccessible::Dialog);
+    host::nameComboBoxesOf("DriveList"); // "Drive", with the drive as its value
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(texts::ChooserTitle());
     setFixedSize(ClientSize);

@@ -7,6 +7,7 @@
 #include <QStorageInfo>
 #include <QStringListModel>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <set>
 
@@ -51,8 +52,35 @@ void DriveList::showDriveOf(const QString &path)
 
 namespace {
 
-constexpr int IndentStep = 10;
 constexpr int PathRole = Qt::UserRole;
+constexpr int DepthRole = Qt::UserRole + 1;
+
+// Draws each folder one step further in than the one above it. The indentation is drawn,
+// not put in the text, so that a screen reader speaks the folder's plain name.
+class IndentedFolders : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + indentOf(option, index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indentOf(option, index), 0);
+    }
+
+private:
+    // Two spaces of the list's font a step.
+    static int indentOf(const QStyleOptionViewItem &option, const QModelIndex &index)
+    {
+        return index.data(DepthRole).toInt() *
+               option.fontMetrics.horizontalAdvance(QStringLiteral("  "));
+    }
+};
 
 } // namespace
 
@@ -61,6 +89,7 @@ FolderList::FolderList(FolderReaders &readers, QWidget *parent)
       scan_(new DirectoryScan(
           readers, [](const QString &, bool isFolder) { return isFolder; }, this))
 {
+    setItemDelegate(new IndentedFolders(this));
     connect(scan_, &DirectoryScan::finished, this, &FolderList::showSubfolders);
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
@@ -81,8 +110,9 @@ void FolderList::setPath(const QString &path)
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString &folder = chain[depth];
         const QString name = depth == 0 ? QDir::toNativeSeparators(folder) : QDir(folder).dirName();
-        auto *item = new QListWidgetItem(open, QString(depth * 2, QChar(' ')) + name, this);
+        auto *item = new QListWidgetItem(open, name, this);
         item->setData(PathRole, folder);
+        item->setData(DepthRole, depth);
     }
     setCurrentRow(count() - 1);
     scan_->start(path_);
@@ -95,8 +125,9 @@ void FolderList::showSubfolders(const QStringList &names)
     const int depth = count();
     const QDir here(path_);
     for (const QString &name : names) {
-        auto *item = new QListWidgetItem(closed, QString(depth * 2, QChar(' ')) + name, this);
+        auto *item = new QListWidgetItem(closed, name, this);
         item->setData(PathRole, here.absoluteFilePath(name));
+        item->setData(DepthRole, depth);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "editor/Form1.h"
 
 #include "chooser/Form2.h"
+#include "host/AccessibleRoles.h"
 #include "host/Failure.h"
 #include "host/FailureText.h"
 #include "host/Fonts.h"
@@ -56,6 +57,7 @@ Form1::Form1(FileOps &ops, host::PictureLoader loadPicture)
       Files(ops), LoadPicture(std::move(loadPicture))
 {
     setObjectName(QStringLiteral("Form1"));
+    host::setAccessibleRole("Form1", QAccessible::Window); // a frame, to a screen reader
     setWindowTitle(texts::MainTitle());
     setFixedSize(ClientSize);
     buildControls();

@@ -6,6 +6,7 @@
 #include "editor/Form1.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QtTest>
 
 namespace {
@@ -93,12 +94,40 @@ private slots:
                  {"Picture files", R::List},
              })
             QVERIFY2(has(dialog, name, role), qPrintable(name));
-        // On Linux a combo box tells its value as its name (its label would be a relation).
-        QVERIFY(has(dialog, ui(chooser).Drive1->currentText(), R::ComboBox));
-        QCOMPARE(ui(chooser).Drive1->accessibleName(), QString("Drive"));
+        // The drive list is "Drive", with the drive shown as its value.
+        QVERIFY(has(dialog, "Drive", R::ComboBox));
+        QAccessibleInterface *drive = QAccessible::queryAccessibleInterface(ui(chooser).Drive1);
+        QCOMPARE(drive->text(QAccessible::Value), ui(chooser).Drive1->currentText());
+        QVERIFY(!ui(chooser).Drive1->currentText().isEmpty());
+        // The folders by their plain names, the indentation only drawn.
+        QAccessibleInterface *folders = QAccessible::queryAccessibleInterface(ui(chooser).Dir1);
+        QStringList names;
+        for (int i = 0; i < folders->childCount(); ++i)
+            names << folders->child(i)->text(QAccessible::Name);
+        const QString here = QDir(ui(chooser).Dir1->path()).dirName();
+        QVERIFY2(names.contains(here), qPrintable(names.join('|')));
+        for (const QString &name : names)
+            QVERIFY2(!name.startsWith(' '), qPrintable(name));
         QVERIFY(std::any_of(dialog.begin(), dialog.end(), [](const Node &n) {
             return n.role == QAccessible::StaticText && n.name.startsWith("Pictures should be");
         }));
+    }
+
+    // A window is announced as what it is: the editor a frame, the chooser a dialog (a
+    // plain widget window would be a "filler").
+    void theWindowsHaveTheirRoles()
+    {
+        EditorSession session;
+        QVERIFY(session.open());
+        QCOMPARE(QAccessible::queryAccessibleInterface(session.form.get())->role(),
+                 QAccessible::Window);
+        QCOMPARE(QAccessible::queryAccessibleInterface(session.form.get())->text(QAccessible::Name),
+                 QString("Varnoth"));
+        session.form->Command6_Click();
+        QAccessibleInterface *chooser =
+            QAccessible::queryAccessibleInterface(session.form->chooser());
+        QCOMPARE(chooser->role(), QAccessible::Dialog);
+        QCOMPARE(chooser->text(QAccessible::Name), QString("Load Picture"));
     }
 
     void theStatesFollowThePages()
