@@ -4,6 +4,7 @@
 #include "host/FailureText.h"
 #include "host/Fonts.h"
 #include "host/MessageBox.h"
+#include "host/Plurals.h"
 #include "host/Texts.h"
 #include "roster/GameLock.h"
 #include "roster/SaveJournal.h"
@@ -35,6 +36,7 @@ void setUpApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNOTH_DESKTOP_ID));
     QApplication::setWindowIcon(programIcon());
     host::installFonts();
+    host::installPluralForms();
     // The dialog font also for the message boxes, which have no window of ours to take it from.
     QApplication::setFont(host::dialogFont());
 }
@@ -85,6 +87,11 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture)
     } catch (const UnfinishedSave &e) {
         host::showMessage(nullptr, texts::MainTitle(),
                           texts::StartUnfinishedText().arg(gameFolderName(), host::failureText(e)));
+    } catch (const FileError &e) {
+        host::showMessage(nullptr, texts::MainTitle(),
+                          host::meansNoGame(e) ? texts::NoGameText().arg(gameFolderName())
+                                               : texts::StartFailedText().arg(
+                                                     gameFolderName(), host::failureText(e)));
     } catch (...) {
         const QString failure = host::failureText(std::current_exception());
         host::showMessage(nullptr, texts::MainTitle(),

@@ -95,10 +95,12 @@ void Form1::Command5_Click()
     try {
         report = Files.save(Roster);
     } catch (const FileError &e) {
-        // Every game file is as it was, and the edits are all still here: say so and let
-        // the user try again.
+        // Every game file is as it was, and the edits are all still here: say so, and
+        // whether trying again may help or something must be changed first.
+        const QString why = host::failureText(e);
         host::showMessage(this, texts::SaveFailedTitle(),
-                          texts::SaveFailedText().arg(host::failureText(e)));
+                          host::retryMayHelp(e) ? texts::SaveFailedText().arg(why)
+                                                : texts::SaveRefusedText().arg(why));
         return;
     } catch (const UnfinishedSave &e) {
         host::showMessage(this, texts::SaveUnfinishedTitle(),
@@ -109,7 +111,8 @@ void Form1::Command5_Click()
     QString text = texts::SavedText();
     if (!report.keptPortraits.empty()) {
         text += QStringLiteral("\n\n") +
-                texts::KeptPortraitsText().arg(playerList(report.keptPortraits));
+                texts::KeptPortraitsText(static_cast<int>(report.keptPortraits.size()))
+                    .arg(playerList(report.keptPortraits));
         showPortraitOf(Currentplayer); // its working copy may be back
     }
     for (const FileError &e : report.notRemade)

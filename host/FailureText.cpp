@@ -3,6 +3,7 @@
 #include "host/CodePage.h"
 #include "host/Picture.h"
 #include "roster/FileError.h"
+#include "roster/RosterFile.h"
 #include "roster/SaveJournal.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <new>
 #include <system_error>
 
@@ -89,6 +91,22 @@ QString fieldText(FileError::Field field)
     return {};
 }
 
+// What a line of players.dat holds: six lines to a player, in the order of the record.
+QString lineMeaning(int line)
+{
+    static const char *const fields[] = {
+        QT_TRANSLATE_NOOP("Failure", "player %1's name"),
+        QT_TRANSLATE_NOOP("Failure", "player %1's description"),
+        QT_TRANSLATE_NOOP("Failure", "player %1's strength"),
+        QT_TRANSLATE_NOOP("Failure", "player %1's weakness"),
+        QT_TRANSLATE_NOOP("Failure", "player %1's special power"),
+        QT_TRANSLATE_NOOP("Failure", "player %1's power name"),
+    };
+    if (line < 1)
+        return {};
+    return tr(fields[(line - 1) % 6]).arg((line - 1) / 6 + 1);
+}
+
 QString quoted(const std::string &bytes)
 {
     QString text = fromFileText(bytes.substr(0, QuoteLimit + 1));
@@ -106,15 +124,16 @@ QString failureText(const FileError &e)
     case FileError::Problem::System:
         return actionText(e.action).arg(file, systemText(e.systemError));
     case FileError::Problem::MissingLine:
-        return tr("%1, line %2: missing (the file ends after line %3; it needs 48 lines)")
+        return tr("%1, line %2 (%3): missing (the file ends after line %4; it needs 48 lines)")
             .arg(file)
             .arg(e.line)
+            .arg(lineMeaning(e.line))
             .arg(e.line - 1);
     case FileError::Problem::BadNumber:
-        return tr("%1, line %2: expected a whole number from -32768 to 32767, found %3")
+        return tr("%1, line %2 (%3): expected a whole number from -32768 to 32767, found %4")
             .arg(file)
             .arg(e.line)
-            .arg(quoted(e.found));
+            .arg(lineMeaning(e.line), quoted(e.found));
     case FileError::Problem::LineBreak:
         return tr("%1: the %2 of player %3 holds a line break, which the file cannot store")
             .arg(file, fieldText(e.field))
@@ -177,6 +196,29 @@ QString failureText(const PictureError &e)
         return tr("The picture could not be made into a bitmap: %1").arg(e.detail);
     }
     return file;
+}
+
+bool meansNoGame(const FileError &e)
+{
+    return e.file == RosterFile::FileName && e.problem == FileError::Problem::System &&
+           e.action == FileAction::Open && e.systemError == ENOENT;
+}
+
+bool retryMayHelp(const FileError &e)
+{
+    if (e.problem != FileError::Problem::System)
+        return false; // the file itself is in the way: it must be changed first
+    switch (e.systemError) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case ENAMETOOLONG:
+        return false;
+    default:
+        return true;
+    }
 }
 
 QString failureText(const UnfinishedSave &e)

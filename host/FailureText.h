@@ -22,6 +22,12 @@ QString failureText(const UnfinishedSave &error);
 // in words that say what it is, never as a bare exception name.
 QString failureText(std::exception_ptr failure);
 
+// Whether a failure to open a game means the folder holds no game at all.
+bool meansNoGame(const FileError &error);
+// Whether doing the same again may work (a passing fault), or something must be changed
+// first (a read-only file, a full disk, another user's file...).
+bool retryMayHelp(const FileError &error);
+
 // How much of a bad line a message quotes.
 inline constexpr int QuoteLimit = 60;
 

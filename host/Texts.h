@@ -82,12 +82,23 @@ inline QString SaveFailedText()
                    "as it was or fully saved. Your changes are still here; try again.");
 }
 
-inline QString KeptPortraitsText()
+inline QString SaveRefusedText()
 {
     return QCoreApplication::translate(
-        "Varnoth", "The portraits of players %1 were kept as they were: their working copies "
-                   "had gone missing, so a picture loaded for them was lost. Their working "
-                   "copies have been made again from the portraits.");
+        "Varnoth", "The player data could not be saved:\n\n%1\n\nNo game file was changed, "
+                   "and your changes are still here. Saving again will not help until that is "
+                   "changed.");
+}
+// For count players (the numbers in %1); its English forms come with the program
+// (host/texts_en.ts).
+inline QString KeptPortraitsText(int count)
+{
+    return QCoreApplication::translate(
+        "Varnoth",
+        "The portraits of players %1 were kept as they were: their working copies had gone "
+        "missing, so the pictures loaded for them were lost. Their working copies have been "
+        "made again from the portraits.",
+        nullptr, count);
 }
 inline QString SaveUnfinishedTitle()
 {
@@ -186,6 +197,13 @@ inline QString StartFailedText()
 {
     return QCoreApplication::translate(
         "Varnoth", "Varnoth cannot open the game in %1:\n\n%2\n\nNo game file was changed.");
+}
+inline QString NoGameText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "There is no game in %1: the folder holds no players.dat.\n\nOpen the "
+                   "folder that holds the game's players.dat and its portraits player1.bmp "
+                   "to player8.bmp.");
 }
 inline QString StartUnfinishedText()
 {

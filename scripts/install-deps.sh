@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build clang-14 libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
   fonts-dejavu-core fonts-liberation2 fontconfig
   xvfb xauth xdotool imagemagick x11-utils openbox wmctrl
   librsvg2-bin file dpkg-dev lintian desktop-file-utils appstream man-db qt6ct

@@ -299,6 +299,23 @@ private slots:
         QCOMPARE(folder->read("1.bmp"), face);
     }
 
+    // A folder opened from the list is the one listed, also below a folder other than the
+    // working directory (where a bare name would lead elsewhere).
+    void opensTheSubfolderListedWhereverItIs()
+    {
+        fs::create_directories(*folder / "pictures/more");
+        fs::create_directories(*folder / "more"); // where a bare name would lead
+        Form2 *chooser = openChooser();
+        FolderList *folders = ui(chooser).Dir1;
+        folders->setPath(qpath(*folder / "pictures"));
+        QTRY_VERIFY(!folders->isListing());
+        const QList<QListWidgetItem *> found = folders->findItems("more", Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        emit folders->itemActivated(found[0]);
+        QCOMPARE(folders->path(), qpath(*folder / "pictures/more"));
+        QCOMPARE(ui(chooser).File1->path(), qpath(*folder / "pictures/more"));
+    }
+
     // The second form, folder and name joined as they are, only where it names the file the
     // user picked: where the folder's path ends in a separator.
     void loadAttempts_data()

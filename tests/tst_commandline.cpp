@@ -35,6 +35,12 @@ private slots:
         QTest::newRow("the toolkit's options are not the folder")
             << QStringList{"-platform", "offscreen", "-style=fusion", "-reverse", "/games/war"}
             << A::Open << "/games/war" << false;
+        // What a session manager passes at a restored login: the id is not the folder.
+        QTest::newRow("a session id before the folder")
+            << QStringList{"-session", "10d2e8a7c4000163", "/games/war"} << A::Open << "/games/war"
+            << false;
+        QTest::newRow("a session id alone")
+            << QStringList{"-session", "10d2e8a7c4000163"} << A::Open << none << false;
         QTest::newRow("the toolkit's options with two dashes")
             << QStringList{"--platform", "xcb", "/games/war"} << A::Open << "/games/war" << false;
         QTest::newRow("-h") << QStringList{"-h"} << A::Help << none << false;

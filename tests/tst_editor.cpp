@@ -10,6 +10,7 @@
 #include "host/OptionGroup.h"
 #include "host/Picture.h"
 #include "host/PictureBox.h"
+#include "host/Plurals.h"
 #include "host/TextBox.h"
 #include "roster/FileOps.h"
 #include "roster/GameFiles.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -307,13 +310,15 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no players.dat")
             << "remove players.dat"
-            << "players.dat: could not be opened: No such file or directory";
+            << "There is no game in FOLDER: the folder holds no players.dat.";
         QTest::newRow("40 lines")
             << "cut players.dat"
-            << "players.dat, line 41: missing (the file ends after line 40; it needs 48 lines)";
+            << "players.dat, line 41 (player 7's special power): missing (the file "
+               "ends after line 40; it needs 48 lines)";
         QTest::newRow("a bad number line")
             << "spoil line 28"
-            << "players.dat, line 28: expected a whole number from -32768 to 32767, found \"x\"";
+            << "players.dat, line 28 (player 5's weakness): expected a whole number from -32768 "
+               "to 32767, found \"x\"";
         QTest::newRow("no player5.bmp")
             << "remove player5.bmp"
             << "player5.bmp: could not be opened: No such file or directory";
@@ -350,7 +355,8 @@ private slots:
         QVERIFY(!openEditor(folder.ops()));
         QCOMPARE(messages.messages.size(), std::size_t(1));
         QCOMPARE(messages.messages[0].title, QString("Varnoth"));
-        QVERIFY2(messages.messages[0].text.contains("\n" + message + "\n"),
+        message.replace("FOLDER", QDir::currentPath());
+        QVERIFY2(messages.messages[0].text.contains(message + "\n"),
                  qPrintable(messages.messages[0].text));
         QVERIFY(folder.snapshot() == before); // no working copy left, no game file changed
     }
@@ -433,6 +439,64 @@ private slots:
         QCOMPARE(ui(*form).Text1->text(), QString("Saved name"));
         QVERIFY(!folder.exists(".varnoth-save.journal"));
         QCOMPARE(folder.read("players.dat"), newRoster);
+    }
+
+    // Portraits kept because their working copies went: said in the English form for the
+    // number of them.
+    void keptPortraitsAreCounted_data()
+    {
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("one") << QStringList{"5.bmp"}
+                             << "The portrait of player 5 was kept as it was: its working copy "
+                                "had gone missing";
+        QTest::newRow("two") << QStringList{"5.bmp", "7.bmp"}
+                             << "The portraits of players 5, 7 were kept as they were: their "
+                                "working copies had gone missing";
+    }
+    void keptPortraitsAreCounted()
+    {
+        QFETCH(QStringList, gone);
+        QFETCH(QString, said);
+        host::installPluralForms();
+        EditorSession s;
+        QVERIFY(s.open());
+        for (const QString &name : gone)
+            std::filesystem::remove(s.folder / name.toStdString());
+        s.form->Command5_Click();
+        QCOMPARE(s.messages.messages.size(), std::size_t(1));
+        QCOMPARE(s.messages.messages[0].title, QString("Saved"));
+        QVERIFY2(s.messages.messages[0].text.contains(said),
+                 qPrintable(s.messages.messages[0].text));
+    }
+
+    // A save that cannot work until something is changed does not say "try again".
+    void aSaveRefusedSaysSomethingMustChange_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("a disk error") << "io"
+                                      << "Your changes are still here; try again.";
+        QTest::newRow("a read-only players.dat")
+            << "read-only"
+            << "Saving again will not help until that is changed.";
+    }
+    void aSaveRefusedSaysSomethingMustChange()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, tail);
+        EditorSession s;
+        FaultyFileOps ops(s.folder.ops());
+        QVERIFY(s.open(&ops));
+        if (cause == "io")
+            ops.failIf = [](const std::string &op) { return op.starts_with("write .players"); };
+        else
+            QCOMPARE(::chmod((s.folder / "players.dat").c_str(), 0444), 0);
+        s.form->Command5_Click();
+        QCOMPARE(s.messages.messages.size(), std::size_t(1));
+        QCOMPARE(s.messages.messages[0].title, QString("Not saved"));
+        QVERIFY2(s.messages.messages[0].text.endsWith(tail),
+                 qPrintable(s.messages.messages[0].text));
     }
 
     void aWorkingCopyThatCannotBeDeletedIsReportedOnceAtClose()

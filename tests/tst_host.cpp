@@ -378,6 +378,43 @@ private slots:
         QCOMPARE(failures, std::vector<QString>{"an internal error: a defect"});
     }
 
+    // Whether a failed save is worth trying again as it is, or something must change first;
+    // and which failure to open a game means there is no game there.
+    void whatAFailureMeans_data()
+    {
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<bool>("noGame");
+        using P = FileError::Problem;
+        const int system = int(P::System);
+        QTest::newRow("an input/output error") << system << EIO << "player3.bmp" << true << false;
+        QTest::newRow("the disk full") << system << ENOSPC << "players.dat" << false << false;
+        QTest::newRow("permission denied") << system << EACCES << "players.dat" << false << false;
+        QTest::newRow("a read-only file system")
+            << system << EROFS << "players.dat" << false << false;
+        QTest::newRow("read-only") << int(P::ReadOnly) << 0 << "player4.bmp" << false << false;
+        QTest::newRow("another user's") << int(P::NotYours) << 0 << "player4.bmp" << false << false;
+        QTest::newRow("immutable") << int(P::Immutable) << 0 << "player4.bmp" << false << false;
+        QTest::newRow("no players.dat") << system << ENOENT << "players.dat" << true << true;
+        QTest::newRow("no portrait") << system << ENOENT << "player2.bmp" << true << false;
+    }
+    void whatAFailureMeans()
+    {
+        QFETCH(int, problem);
+        QFETCH(int, error);
+        QFETCH(QString, file);
+        QFETCH(bool, retry);
+        QFETCH(bool, noGame);
+        const FileError e =
+            problem == int(FileError::Problem::System)
+                ? FileError::system(file.toStdString(), FileAction::Open, error)
+                : FileError::unreplaceable(file.toStdString(), FileError::Problem(problem));
+        QCOMPARE(host::retryMayHelp(e), retry);
+        QCOMPARE(host::meansNoGame(e), noGame);
+    }
+
     // One sentence for each shape of failure, from the data the failure carries.
     void failuresInWords_data()
     {
@@ -386,18 +423,18 @@ private slots:
         QTest::newRow("a system error")
             << "system"
             << "players.dat: could not be replaced: No space left on device";
-        QTest::newRow("a missing line")
-            << "missing"
-            << "players.dat, line 41: missing (the file ends after line 40; it "
-               "needs 48 lines)";
+        QTest::newRow("a missing line") << "missing"
+                                        << "players.dat, line 41 (player 7's special power): "
+                                           "missing (the file ends after line 40; "
+                                           "it needs 48 lines)";
         QTest::newRow("a bad number")
             << "number"
-            << "players.dat, line 28: expected a whole number from -32768 to "
-               "32767, found \"R\u00e9na\"";
+            << "players.dat, line 28 (player 5's weakness): expected a whole number from "
+               "-32768 to 32767, found \"R\u00e9na\"";
         QTest::newRow("a long bad line, quoted in part")
             << "long"
-            << "players.dat, line 3: expected a whole number from -32768 to 32767, "
-               "found \"" +
+            << "players.dat, line 3 (player 1's strength): expected a whole number from "
+               "-32768 to 32767, found \"" +
                    QString(60, 'x') + "\u2026\"";
         QTest::newRow("a line break")
             << "break"

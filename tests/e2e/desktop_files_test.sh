@@ -19,6 +19,9 @@ grep -qx "Icon=$id" "$entry" || fail "the desktop entry's icon is not $id"
 grep -q '^Exec=varnoth --ask-for-folder %f$' "$entry" || fail "the desktop entry does not ask for the folder"
 # X11 desktops match windows to the entry by their class (open_game_test.sh checks it).
 grep -qx 'StartupWMClass=Varnoth' "$entry" || fail "the desktop entry does not name the windows' class"
+# No MIME types: as a handler of folders it would be what desktops open every folder with
+# where no file manager is the default; "Open With" still lists it.
+! grep -q '^MimeType=' "$entry" || fail "the desktop entry claims MIME types"
 
 out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1)
 status=$?

@@ -57,21 +57,10 @@ xs_click "$main" $(player_button 2)
 xs_click "$main" $change_button
 chooser=$(xs_wait_window "Load Picture")
 check "the chooser opens" test -n "$chooser"
-check "the chooser is owned by the main window" \
-  bash -c "xprop -id $chooser WM_TRANSIENT_FOR | grep -q '$(printf 0x%x "$main")'"
+check "the chooser names no owner" test -z "$(xs_owner_of "$chooser")"
 xs_click "$main" $(player_button 1) # the main window, where the chooser leaves it free
-chooser_above() {
-  local order
-  order=$(xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | awk '{ $1 = $2 = $3 = $4 = ""; print }')
-  local m c i=0 word
-  for word in $order; do
-    i=$((i + 1))
-    [ $((word)) = $((main)) ] && m=$i
-    [ $((word)) = $((chooser)) ] && c=$i
-  done
-  [ -n "${m:-}" ] && [ -n "${c:-}" ] && [ "$c" -gt "$m" ]
-}
-check "a click on the main window leaves the chooser above it" chooser_above
+xs_wait_for 3 "the main window to come up" xs_above "$main" "$chooser"
+check "a click on the main window brings it above the chooser" xs_above "$main" "$chooser"
 xs_type "$chooser" "player6"
 xs_click "$chooser" $load_button
 xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"

@@ -58,6 +58,8 @@ check "the menu entry is installed" test -f /usr/share/applications/org.varnoth.
 check "the icon is installed" test -f /usr/share/icons/hicolor/48x48/apps/org.varnoth.varnoth.png
 check "the man page is installed" bash -c "man -w varnoth | grep -q '/usr/share/man/man1/varnoth.1.gz'"
 check "the metainfo is installed" test -f /usr/share/metainfo/org.varnoth.varnoth.metainfo.xml
+check "the program carries no run path of its own" \
+  bash -c "! readelf -d /usr/bin/varnoth | grep -qE 'R(UN)?PATH'"
 
 # 3. The installed program on a copy of the demo game, through the folder argument.
 export XDG_CONFIG_HOME=$scratch/config
