@@ -1,0 +1,419 @@
+// Measures the editor against its performance budgets, each against a reference taken in
+// the same run. Usage: varnoth_bench PROBE EMPTY TEXT DEMO [ROUNDS] (scripts/bench.sh runs it)
+#include "app/Startup.h"
+#include "chooser/Form2.h"
+#include "chooser/Lists.h"
+#include "editor/Form1.h"
+#include "host/MessageBox.h"
+#include "host/Picture.h"
+#include "roster/Replacement.h"
+#include "roster/SystemFileOps.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files a save writes, and the plain copies are measured on.
+const char *const gameFiles[] = {"players.dat", "player1.bmp", "player2.bmp",
+                                 "player3.bmp", "player4.bmp", "player5.bmp",
+                                 "player6.bmp", "player7.bmp", "player8.bmp"};
+
+struct Figures
+{
+    std::vector<double> values;
+    double at(double q) const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+    }
+    double median() const { return at(0.5); }
+    QString text(const char *unit) const
+    {
+        return QString("%1 %4 (p10 %2, p90 %3, n=%5)")
+            .arg(median(), 0, 'f', 2)
+            .arg(at(0.1), 0, 'f', 2)
+            .arg(at(0.9), 0, 'f', 2)
+            .arg(unit)
+            .arg(values.size());
+    }
+};
+
+void report(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+double millis(const QElapsedTimer &t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// ---- start-up and memory, in separate processes
+
+struct StartRun
+{
+    double shownMs = -1;
+    double rssKiB = -1;
+    double peakKiB = -1;
+};
+
+StartRun startOnce(const QString &program, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    StartRun run;
+    QByteArray out;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable()) {
+        if (!process.waitForReadyRead(10000) && process.state() == QProcess::NotRunning &&
+            !process.bytesAvailable())
+            break;
+        out += process.readAllStandardOutput();
+        if (run.shownMs < 0 && out.contains("shown\n"))
+            run.shownMs = millis(clock);
+        const int rss = static_cast<int>(out.indexOf("rss "));
+        if (rss >= 0 && out.indexOf('\n', rss) > rss) {
+            run.rssKiB = out.mid(rss + 4, out.indexOf('\n', rss) - rss - 4).toDouble();
+            const int peak = static_cast<int>(out.indexOf("peak "));
+            run.peakKiB = out.mid(peak + 5, out.indexOf('\n', peak) - peak - 5).toDouble();
+            break;
+        }
+    }
+    process.waitForFinished(10000);
+    return run;
+}
+
+void measureStartup(const QStringList &programs, const QString &game, int rounds)
+{
+    // programs: the editor, the empty window, the window with one label.
+    std::vector<Figures> time(programs.size()), memory(programs.size());
+    for (int round = 0; round < rounds; ++round) {
+        // Rotate which goes first, so that drift hits all alike.
+        for (int i = 0; i < programs.size(); ++i) {
+            const int which = (round + i) % static_cast<int>(programs.size());
+            const StartRun run = startOnce(programs[which], game);
+            time[static_cast<std::size_t>(which)].values.push_back(run.shownMs);
+            memory[static_cast<std::size_t>(which)].values.push_back(run.rssKiB / 1024.0);
+        }
+    }
+    report("start-up to window shown: editor " + time[0].text("ms") + ", empty window " +
+           time[1].text("ms") + ", window with one label " + time[2].text("ms"));
+    report(QString("  ratio to the empty window %1 (budget 1.15); to the window with one label %2")
+               .arg(time[0].median() / time[1].median(), 0, 'f', 3)
+               .arg(time[0].median() / time[2].median(), 0, 'f', 3));
+    report("resident memory when idle: editor " + memory[0].text("MiB") + ", empty window " +
+           memory[1].text("MiB") + ", window with one label " + memory[2].text("MiB"));
+    report(QString("  difference to the empty window %1 MiB (budget 8)")
+               .arg(memory[0].median() - memory[1].median(), 0, 'f', 2));
+}
+
+// ---- in-process measures on a game folder
+
+QString makeGame(const QString &demo, const QString &folder, int portraitSize)
+{
+    QDir().mkpath(folder);
+    QFile::copy(demo + "/players.dat", folder + "/players.dat");
+    for (int n = 1; n <= 8; ++n) {
+        const QString portrait = QString("%1/player%2.bmp").arg(folder).arg(n);
+        if (portraitSize == 80) {
+            QFile::copy(QString("%1/player%2.bmp").arg(demo).arg(n), portrait);
+            continue;
+        }
+        QImage image(portraitSize, portraitSize, QImage::Format_RGB888);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, portraitSize, portraitSize);
+        gradient.setColorAt(0, QColor(n * 30, 40, 120));
+        gradient.setColorAt(1, QColor(200, n * 20, 30));
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        image.save(portrait, "BMP");
+    }
+    return folder;
+}
+
+// The real file operations, counting how often a working copy is opened to be shown:
+// each such opening is one decode of the picture.
+class CountingFileOps : public FileOps
+{
+public:
+    explicit CountingFileOps(FileOps &real) : real_(real) {}
+    long shown = 0;
+
+    std::unique_ptr<InputFile> openRead(const fs::path &name) override
+    {
+        const std::string leaf = name.filename().string();
+        shown += leaf.size() == 5 && leaf.ends_with(".bmp"); // "3.bmp"
+        return real_.openRead(name);
+    }
+    std::unique_ptr<OutputFile> createNew(const fs::path &name, Durability durability) override
+    {
+        return real_.createNew(name, durability);
+    }
+    void rename(const fs::path &from, const fs::path &to) override { real_.rename(from, to); }
+    bool remove(const fs::path &name) override { return real_.remove(name); }
+    FileStatus status(const fs::path &name) override { return real_.status(name); }
+    void syncFolder(const fs::path &folder) override { real_.syncFolder(folder); }
+    std::vector<std::string> list(const fs::path &folder,
+                                  const std::function<bool(std::string_view)> &wanted) override
+    {
+        return real_.list(folder, wanted);
+    }
+
+private:
+    FileOps &real_;
+};
+
+void measureSwitchAndSave(const QString &game, int size, int rounds)
+{
+    QDir::setCurrent(game);
+    // Pictures are counted as they are decoded: once for each opening of a working copy.
+    SystemFileOps real(FolderHandle::open(game.toStdString()));
+    CountingFileOps files(real);
+    long &decoded = files.shown;
+    auto form = openEditor(files);
+    form->show();
+    QCoreApplication::processEvents();
+
+    Figures switches;
+    const long decodesBefore = decoded;
+    for (int round = 0; round < rounds; ++round) {
+        for (int slot = 0; slot < 8; ++slot) {
+            QElapsedTimer clock;
+            clock.start();
+            form->Command4_Click(slot);
+            form->repaint();
+            QCoreApplication::processEvents();
+            switches.values.push_back(millis(clock));
+        }
+    }
+    const double decodes =
+        static_cast<double>(decoded - decodesBefore) / static_cast<double>(switches.values.size());
+    report(QString("player switch, %1x%1 portraits: ").arg(size) + switches.text("ms") +
+           QString(", %1 decodes per switch (budget: 16 ms at 80x80; one decode)")
+               .arg(decodes, 0, 'f', 2));
+
+    Figures saves, copies, durableCopies;
+    // The "Saved" box is answered at once, as a user in a hurry would.
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    answer.start();
+    for (int round = 0; round < std::max(3, rounds / 4); ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        form->Command5_Click();
+        saves.values.push_back(millis(clock));
+
+        clock.restart();
+        for (const char *name : gameFiles) {
+            fs::copy_file(name, std::string("copy-") + name, fs::copy_options::overwrite_existing);
+        }
+        copies.values.push_back(millis(clock));
+
+        // The same copies forced to the disk, as a save must for the game's files.
+        clock.restart();
+        for (const char *name : gameFiles) {
+            const std::string copy = std::string("copy-") + name;
+            fs::copy_file(name, copy, fs::copy_options::overwrite_existing);
+            const int fd = ::open(copy.c_str(), O_WRONLY);
+            ::fsync(fd);
+            ::close(fd);
+        }
+        durableCopies.values.push_back(millis(clock));
+    }
+    report(QString("save, %1x%1 portraits: ").arg(size) + saves.text("ms") + ", plain copies " +
+           copies.text("ms") + ", copies forced to the disk " + durableCopies.text("ms"));
+    report(QString("  ratio to plain copies %1, to copies forced to the disk %2")
+               .arg(saves.median() / copies.median(), 0, 'f', 2)
+               .arg(saves.median() / durableCopies.median(), 0, 'f', 2));
+    form->close();
+}
+
+// Runs the event loop from start() until done() holds, and gives the longest time the loop
+// went without turning, and the time until done.
+std::pair<double, double> stallWhile(const std::function<void()> &start,
+                                     const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double last = -1, longest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const double now = millis(clock);
+        if (last >= 0)
+            longest = std::max(longest, now - last);
+        last = now;
+    });
+    heartbeat.start();
+    QCoreApplication::processEvents();
+    bool started = false;
+    const double begin = millis(clock);
+    QTimer::singleShot(0, [&] {
+        started = true;
+        start();
+    });
+    double finished = -1;
+    while (finished < 0 && millis(clock) < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (started && done())
+            finished = millis(clock);
+    }
+    return {longest, finished - begin};
+}
+
+void measureChooser(const QString &demo, const QString &root, int files, int bitmaps)
+{
+    const QString game = makeGame(demo, root + "/chooser-game", 80);
+    const QString big = game + "/big";
+    QDir().mkpath(big);
+    for (int i = 0; i < files; ++i) {
+        const bool bitmap = i % (files / bitmaps) == 0;
+        QFile f(
+            QString("%1/file%2.%3").arg(big).arg(i, 6, 10, QChar('0')).arg(bitmap ? "bmp" : "dat"));
+        f.open(QIODevice::WriteOnly);
+    }
+    // The same folder as a game folder, for the chooser to open in.
+    for (const char *name : gameFiles)
+        QFile::copy(game + "/" + name, big + "/" + name);
+
+    QElapsedTimer clock;
+    clock.start();
+    int listed = 0;
+    for (const auto &entry : fs::directory_iterator(big.toStdString()))
+        listed += entry.path().extension() == ".bmp";
+    const double reference = millis(clock);
+
+    auto complete = [](Form2 *chooser) {
+        return chooser && !chooser->findChild<FileList *>("File1")->isListing() &&
+               !chooser->findChild<FolderList *>("Dir1")->isListing();
+    };
+    {
+        QDir::setCurrent(big);
+        SystemFileOps inBig(FolderHandle::open(big.toStdString()));
+        auto form = openEditor(inBig);
+        form->show();
+        const auto [stall, total] =
+            stallWhile([&] { form->Command6_Click(); }, [&] { return complete(form->chooser()); });
+        report(QString("chooser opening in a folder of %1 files: longest stall %2 ms (budget "
+                       "100), list complete after %3 ms (%4 files listed); the standard "
+                       "library lists it in %5 ms")
+                   .arg(files)
+                   .arg(stall, 0, 'f', 1)
+                   .arg(total, 0, 'f', 1)
+                   .arg(form->chooser()->findChild<FileList *>("File1")->fileNames().size())
+                   .arg(reference, 0, 'f', 1));
+        form->close();
+    }
+    {
+        QDir::setCurrent(game);
+        SystemFileOps inGame(FolderHandle::open(game.toStdString()));
+        auto form = openEditor(inGame);
+        form->show();
+        form->Command6_Click();
+        QCoreApplication::processEvents();
+        Form2 *chooser = form->chooser();
+        const auto [stall, total] =
+            stallWhile([&] { chooser->findChild<FolderList *>("Dir1")->setPath(big); },
+                       [&] { return complete(chooser); });
+        report(QString("chooser navigating into that folder: longest stall %1 ms (budget 100), "
+                       "list complete after %2 ms")
+                   .arg(stall, 0, 'f', 1)
+                   .arg(total, 0, 'f', 1));
+        form->close();
+    }
+    QDir::setCurrent(root);
+    QDir(game).removeRecursively();
+}
+
+// A players.dat one byte under its limit, nearly all of it one player's name, against the
+// demo's: what it costs at most while the game opens and shows.
+void measureHugeRoster(const QString &probe, const QString &demo, const QString &scratch,
+                       int rounds)
+{
+    const QString normal = makeGame(demo, scratch + "/roster-normal", 80);
+    const QString huge = makeGame(demo, scratch + "/roster-huge", 80);
+    QFile file(huge + "/players.dat");
+    file.open(QIODevice::ReadOnly);
+    QByteArray text = file.readAll();
+    file.close();
+    const int firstLineEnd = static_cast<int>(text.indexOf("\r\n"));
+    const int nameSize = static_cast<int>(WholeFileLimit) - 1 - (text.size() - firstLineEnd);
+    text.replace(0, firstLineEnd, QByteArray(nameSize, 'N'));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    file.close();
+
+    Figures normalPeak, hugePeak;
+    for (int round = 0; round < std::max(3, rounds / 3); ++round) {
+        normalPeak.values.push_back(startOnce(probe, normal).peakKiB / 1024.0);
+        hugePeak.values.push_back(startOnce(probe, huge).peakKiB / 1024.0);
+    }
+    report(QString("peak memory, players.dat of %1 bytes (its limit less one): ").arg(text.size()) +
+           hugePeak.text("MiB") + "; the demo's: " + normalPeak.text("MiB") +
+           QString("; difference %1 MiB (budget 100)")
+               .arg(hugePeak.median() - normalPeak.median(), 0, 'f', 2));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: varnoth_bench PROBE EMPTY TEXT DEMO [ROUNDS]\n");
+        return 2;
+    }
+    const QString probe = QFileInfo(argv[1]).absoluteFilePath();
+    const QString empty = QFileInfo(argv[2]).absoluteFilePath();
+    const QString text = QFileInfo(argv[3]).absoluteFilePath();
+    const QString demo = QFileInfo(argv[4]).absoluteFilePath();
+    const int rounds = argc > 5 ? std::atoi(argv[5]) : 15;
+    QTemporaryDir scratch;
+
+    measureStartup({probe, empty, text}, makeGame(demo, scratch.path() + "/start", 80), rounds);
+    measureSwitchAndSave(makeGame(demo, scratch.path() + "/small", 80), 80, rounds);
+    const QString large = makeGame(demo, scratch.path() + "/large", 4000);
+    // The portrait box keeps only what it shows: big portraits cost no more memory.
+    Figures bigMemory, emptyMemory;
+    for (int round = 0; round < std::max(3, rounds / 4); ++round) {
+        bigMemory.values.push_back(startOnce(probe, large).rssKiB / 1024.0);
+        emptyMemory.values.push_back(startOnce(empty, large).rssKiB / 1024.0);
+    }
+    report("resident memory with 4000x4000 portraits: editor " + bigMemory.text("MiB") +
+           ", empty window " + emptyMemory.text("MiB") +
+           QString(", difference %1 MiB (budget 8)")
+               .arg(bigMemory.median() - emptyMemory.median(), 0, 'f', 2));
+    measureSwitchAndSave(large, 4000, std::max(2, rounds / 5));
+    measureHugeRoster(probe, demo, scratch.path(), rounds);
+    measureChooser(demo, scratch.path(), 100000, 1000);
+    QDir::setCurrent(scratch.path());
+    return 0;
+}
