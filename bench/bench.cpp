@@ -225,12 +225,16 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
             box->accept();
     });
     answer.start();
-    for (int round = 0; round < std::max(3, rounds / 4); ++round) {
+    // Each step starts from a disk with nothing left to write: otherwise whichever comes
+    // first pays for what the steps before it (making the game, its working copies) left.
+    for (int round = 0; round < std::max(5, rounds / 2); ++round) {
+        ::sync();
         QElapsedTimer clock;
         clock.start();
         form->Command5_Click();
         saves.values.push_back(millis(clock));
 
+        ::sync();
         clock.restart();
         for (const char *name : gameFiles) {
             fs::copy_file(name, std::string("copy-") + name, fs::copy_options::overwrite_existing);
@@ -238,6 +242,7 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
         copies.values.push_back(millis(clock));
 
         // The same copies forced to the disk, as a save must for the game's files.
+        ::sync();
         clock.restart();
         for (const char *name : gameFiles) {
             const std::string copy = std::string("copy-") + name;
