@@ -9,7 +9,6 @@
 #include "host/MessageBox.h"
 #include "host/Palette.h"
 #include "host/Texts.h"
-#include "roster/PlayerRoster.h"
 #include "roster/PortraitStore.h"
 
 #include <QCloseEvent>
@@ -27,12 +26,14 @@ constexpr QSize ClientSize(424, 219);
 
 } // namespace
 
-Form2::Form2(PortraitStore &portraits, const QWidget *over, host::PictureLoader loadPicture)
+Form2::Form2(PortraitStore &portraits, std::function<int()> currentPlayer, const QWidget *over,
+             host::PictureLoader loadPicture)
     // No parent and no dialog flag: either would name an owner (transient-for), and the
     // desktop would then keep the chooser above the player buttons. A plain widget, so no
     // button answers Enter or Esc.
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Portraits(portraits), LoadPicture(std::move(loadPicture)), Readers(new FolderReaders(this))
+      portraits_(portraits), currentPlayer_(std::move(currentPlayer)),
+      loadPicture_(std::move(loadPicture)), Readers(new FolderReaders(this))
 {
     setObjectName(QStringLiteral("Form2"));
     host::setAccessibleRole("Form2", QAccessible::Dialog);
@@ -142,7 +143,7 @@ void Form2::Command1_Click()
         return;
     }
     // Read now: if the user switched players meanwhile, the picture is the new player's.
-    const int player = playerNumber(Currentplayer);
+    const int player = currentPlayer_();
     const QStringList attempts = loadAttempts(File1->path(), name);
     // The first attempt's failure is the one worth telling: its path is the usual form.
     std::optional<QString> firstFailure;
@@ -178,10 +179,10 @@ QStringList loadAttempts(const QString &folder, const QString &name)
 
 void Form2::loadInto(const QString &path, int player)
 {
-    const QImage picture = LoadPicture(path);
+    const QImage picture = loadPicture_(path);
     const QByteArray bitmap = host::encodeBitmap(picture);
     // The working copy first: if it cannot be written, the portrait shown stays as it was.
-    Portraits.storeWorkingCopy(
+    portraits_.storeWorkingCopy(
         player, std::string_view(bitmap.constData(), static_cast<std::size_t>(bitmap.size())));
     emit pictureLoaded(player, picture);
 }

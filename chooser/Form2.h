@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class DriveList;
 class FileList;
 class FolderList;
@@ -29,9 +31,11 @@ class Form2 : public QWidget
     Q_OBJECT
 
 public:
-    // Writes working copies into portraits, opens centred over the window over (which does
-    // not own it), reads pictures with loadPicture.
-    Form2(PortraitStore &portraits, const QWidget *over, host::PictureLoader loadPicture);
+    // Writes working copies into portraits for the player currentPlayer gives (1 to 8) at
+    // the moment of Load, opens centred over the window over (which does not own it),
+    // reads pictures with loadPicture.
+    Form2(PortraitStore &portraits, std::function<int()> currentPlayer, const QWidget *over,
+          host::PictureLoader loadPicture);
 
     void Drive1_Change();
     void Dir1_Change();
@@ -61,8 +65,9 @@ private:
     QPushButton *Command2; // "Cancel"
     QLabel *Label1;
 
-    PortraitStore &Portraits;
-    host::PictureLoader LoadPicture;
+    PortraitStore &portraits_;
+    std::function<int()> currentPlayer_;
+    host::PictureLoader loadPicture_;
     FolderReaders *Readers;
     QString shownDrive_;
 };

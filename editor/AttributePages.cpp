@@ -34,12 +34,11 @@ void Form1::Command3_Click()
 
 void Form1::showPage(PageCode page, const QPushButton *button)
 {
-    Currentpage = page;
-    const PageView view = pageView(page, Roster[Currentplayer]);
+    const PageView view = editing_.showPage(page);
     (*Option1)[OptionCount - 1]->setVisible(view.powerExtras);
     Text3->setVisible(view.powerExtras);
     Label2->setText(button->text());
-    Nameoptions(Currentpage);
+    Nameoptions(page);
     for (int i = 0; i < OptionCount; ++i)
         (*Option1)[i]->setEnabled(view.enabled[static_cast<std::size_t>(i)]);
 
@@ -63,12 +62,5 @@ void Form1::Nameoptions(int T)
 
 void Form1::Option1_Click(int Index)
 {
-    auto code = static_cast<std::int16_t>(Index);
-    PlayerRecord &player = Roster[Currentplayer];
-    if (Currentpage == StrengthPage)
-        player.strength = code;
-    else if (Currentpage == WeaknessPage)
-        player.weakness = code;
-    else
-        player.power = code;
+    editing_.choose(Index);
 }

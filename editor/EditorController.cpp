@@ -2,7 +2,6 @@
 #include "editor/Form1.h"
 
 #include "chooser/Form2.h"
-#include "host/CodePage.h"
 #include "host/FailureText.h"
 #include "host/MessageBox.h"
 #include "host/PictureBox.h"
@@ -14,13 +13,6 @@
 #include <QPushButton>
 
 namespace {
-
-// A text the user did not change keeps the file's bytes exactly.
-void storeText(std::string &field, const QString &shown)
-{
-    if (host::fromFileText(field) != shown)
-        field = host::toFileText(shown);
-}
 
 QString playerList(const std::vector<int> &players)
 {
@@ -34,16 +26,15 @@ QString playerList(const std::vector<int> &players)
 
 void Form1::Form_Load()
 {
-    Roster = Files.open();
-    Currentplayer = 0;
+    editing_.open();
     showTextsOf(0);
     Changeplayer(0);
 }
 
 void Form1::Changeplayer(int Num)
 {
-    storeShownTexts();
-    Currentplayer = Num;
+    editing_.storeTexts({Text1->wholeText(), Text2->wholeText(), Text3->wholeText()});
+    editing_.switchTo(Num);
     Label1->setText(texts::PlayerLabelPrefix() + QString::number(playerNumber(Num)));
     Label2->setText(Command1->text());
     Command1_Click();
@@ -51,20 +42,12 @@ void Form1::Changeplayer(int Num)
     showPortraitOf(Num);
 }
 
-void Form1::storeShownTexts()
-{
-    PlayerRecord &player = Roster[Currentplayer];
-    storeText(player.name, Text1->wholeText());
-    storeText(player.description, Text2->wholeText());
-    storeText(player.powerName, Text3->wholeText());
-}
-
 void Form1::showTextsOf(int slot)
 {
-    const PlayerRecord &player = Roster[slot];
-    Text1->setText(host::fromFileText(player.name));
-    Text2->setText(host::fromFileText(player.description));
-    Text3->setText(host::fromFileText(player.powerName));
+    const ShownTexts shown = editing_.textsOf(slot);
+    Text1->setText(shown.name);
+    Text2->setText(shown.description);
+    Text3->setText(shown.powerName);
 }
 
 void Form1::showPortraitOf(int slot)
@@ -73,7 +56,7 @@ void Form1::showPortraitOf(int slot)
     // A working copy that is missing, a link, or no picture shows as an empty image,
     // silently.
     try {
-        const auto file = Files.portraits().readWorkingCopy(player);
+        const auto file = editing_.portraits().readWorkingCopy(player);
         Image1->setPicture(host::readPicture(
             *file, QString::fromStdString(PortraitStore::workingCopyName(player))));
     } catch (const host::PictureError &) {
@@ -93,7 +76,7 @@ void Form1::Command5_Click()
     Changeplayer(Currentplayer);
     SaveReport report;
     try {
-        report = Files.save(Roster);
+        report = editing_.save();
     } catch (const FileError &e) {
         // Every game file is as it was, and the edits are all still here: say so, and
         // whether trying again may help or something must be changed first.
@@ -122,40 +105,43 @@ void Form1::Command5_Click()
 
 Form2 *Form1::chooser() const
 {
-    return Chooser;
+    return chooser_;
 }
 
 void Form1::Command6_Click()
 {
-    if (Chooser) {
-        Chooser->raise();
-        Chooser->activateWindow();
+    if (chooser_) {
+        chooser_->raise();
+        chooser_->activateWindow();
         return;
     }
-    Chooser = new Form2(Files.portraits(), this, LoadPicture);
-    connect(Chooser, &Form2::pictureLoaded, this,
+    // The chooser reads the player shown at its Load: if the user switched players
+    // meanwhile, the picture is the new player's.
+    chooser_ = new Form2(
+        editing_.portraits(), [] { return playerNumber(Currentplayer); }, this, loadPicture_);
+    connect(chooser_, &Form2::pictureLoaded, this,
             guard<int, const QImage &>([this](int player, const QImage &picture) {
                 // The chooser read the player shown at its click, so it is still shown.
                 if (player == playerNumber(Currentplayer))
                     Image1->setPicture(picture);
             }));
-    connect(Chooser, &Form2::defect, this, &Form1::fail);
-    Chooser->show();
+    connect(chooser_, &Form2::defect, this, &Form1::fail);
+    chooser_->show();
 }
 
 void Form1::Form_Unload(bool &Cancel)
 {
     Q_UNUSED(Cancel); // closing always goes on; unsaved changes are not asked about
-    if (Chooser)
-        Chooser->close(); // no picture may be written once the working copies are gone
-    const std::vector<FileError> failures = Files.discard();
+    if (chooser_)
+        chooser_->close(); // no picture may be written once the working copies are gone
+    const std::vector<FileError> failures = editing_.discard();
     if (failures.empty())
         return;
     QStringList lines;
     for (const FileError &e : failures)
         lines << host::failureText(e);
     const QString text = texts::CloseFailedText().arg(lines.join(QLatin1Char('\n')));
-    if (EndingFromOutside)
+    if (endingFromOutside_)
         host::printMessage(text);
     else
         host::showMessage(this, texts::MainTitle(), text);
@@ -163,7 +149,7 @@ void Form1::Form_Unload(bool &Cancel)
 
 void Form1::endFromOutside()
 {
-    EndingFromOutside = true;
+    endingFromOutside_ = true;
     close();
 }
 
@@ -174,11 +160,11 @@ void Form1::reportDefect(std::exception_ptr failure)
 
 void Form1::fail(const QString &what)
 {
-    if (Broken)
+    if (broken_)
         return;
-    Broken = true;
-    if (Chooser)
-        Chooser->close();
+    broken_ = true;
+    if (chooser_)
+        chooser_->close();
     emit defect(what);
-    Files.discard();
+    editing_.discard();
 }

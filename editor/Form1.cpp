@@ -54,7 +54,7 @@ host::TextBox *makeTextBox(const char *objectName, int limit, const QString &tex
 Form1::Form1(FileOps &ops, host::PictureLoader loadPicture)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Files(ops), LoadPicture(std::move(loadPicture))
+      editing_(ops), loadPicture_(std::move(loadPicture))
 {
     setObjectName(QStringLiteral("Form1"));
     host::setAccessibleRole("Form1", QAccessible::Window); // a frame, to a screen reader
@@ -75,7 +75,7 @@ Form1::Form1(FileOps &ops, host::PictureLoader loadPicture)
 Form1::~Form1()
 {
     // The chooser goes now, before the files it writes into.
-    delete Chooser;
+    delete chooser_;
 }
 
 void Form1::buildControls()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "editor/Editing.h"
 #include "editor/PageRule.h"
 #include "host/Failure.h"
 #include "host/Picture.h"
 #include "roster/FileOps.h"
-#include "roster/GameFiles.h"
 #include "roster/PlayerRoster.h"
 
 #include <QPointer>
@@ -52,8 +52,8 @@ public:
     void Nameoptions(int T);
     void Option1_Click(int Index);
 
-    const PlayerRoster &roster() const { return Roster; }
-    PageCode currentPage() const { return Currentpage; }
+    const PlayerRoster &roster() const { return editing_.roster(); }
+    PageCode currentPage() const { return editing_.page(); }
     // The open picture chooser, if any.
     Form2 *chooser() const;
 
@@ -76,7 +76,6 @@ private:
     void setKeyboardOrder();
     void wireEvents();
     void showPage(PageCode page, const QPushButton *button);
-    void storeShownTexts();
     void showTextsOf(int slot);
     void showPortraitOf(int slot);
     void fail(const QString &what);
@@ -85,7 +84,7 @@ private:
     {
         return host::guarded<Args...>(
             [this, handler = std::move(handler)](Args... args) {
-                if (!Broken)
+                if (!broken_)
                     handler(args...);
             },
             [this](std::exception_ptr failure) { reportDefect(failure); });
@@ -108,11 +107,9 @@ private:
     host::OptionGroup *Option1;
     host::PictureBox *Image1;
 
-    PlayerRoster Roster;
-    PageCode Currentpage = NoPage;
-    GameFiles Files;
-    host::PictureLoader LoadPicture;
-    QPointer<Form2> Chooser;
-    bool Broken = false;
-    bool EndingFromOutside = false;
+    Editing editing_; // the roster, the page shown, the game's files
+    host::PictureLoader loadPicture_;
+    QPointer<Form2> chooser_;
+    bool broken_ = false;
+    bool endingFromOutside_ = false;
 };

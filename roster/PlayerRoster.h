@@ -36,10 +36,6 @@ private:
     std::array<PlayerRecord, PlayerCount> slots_{};
 };
 
-// The slot whose fields the main window shows. Program-wide because the picture
-// chooser names the working copy it writes from it at the moment of its "Load".
-extern int Currentplayer;
-
 // Slot 0..7 to the player number 1..8 that captions and file names use.
 inline int playerNumber(int slot)
 {

@@ -1,5 +1,6 @@
 // The Strength, Weakness and Power pages over one set of seven option slots.
 #include "support/EditorSession.h"
+#include "support/PageCases.h"
 
 #include "editor/Form1.h"
 #include "host/TextBox.h"
@@ -60,26 +61,8 @@ private slots:
         session.reset();
     }
 
-    // The rule applied through the window: a few pages, the rest is in the rule's own table.
-    void pages_data()
-    {
-        QTest::addColumn<int>("strength");
-        QTest::addColumn<int>("weakness");
-        QTest::addColumn<int>("power");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("enabled");
-        QTest::addColumn<int>("selected");
-
-        QTest::newRow("weakness Land Units blocks it as strength")
-            << 0 << 2 << 0 << 1 << "1101111" << 0;
-        QTest::newRow("strength -1: nothing selected") << -1 << 4 << 0 << 1 << "1111011" << -1;
-        QTest::newRow("strength equal to weakness, Weakness page")
-            << 1 << 1 << 0 << 2 << "1011111" << 1;
-        QTest::newRow("power 6") << 0 << 1 << 6 << 3 << "1111111" << 6;
-        QTest::newRow("codes 9 and -7, Weakness page") << 9 << -7 << 9 << 2 << "1111111" << -1;
-        QTest::newRow("weakness 6 blocks nothing, not even the hidden slot")
-            << 2 << 6 << 6 << 1 << "1111111" << 2;
-    }
+    // The rule applied through the window: the rows of the rule's own table marked for it.
+    void pages_data() { addPageCases(true); }
     void pages()
     {
         QFETCH(int, strength);

@@ -65,7 +65,8 @@ class ChooserTest : public QObject
     QPointer<Form2> chooserWith(host::PictureLoader load)
     {
         store = std::make_unique<PortraitStore>(folder->ops());
-        QPointer<Form2> chooser = new Form2(*store, form.get(), std::move(load));
+        QPointer<Form2> chooser =
+            new Form2(*store, [] { return playerNumber(Currentplayer); }, form.get(), std::move(load));
         connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
             loaded.push_back({player, picture});
         });

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/PageRule.h"
+#include "roster/FileOps.h"
+#include "roster/GameFiles.h"
+#include "roster/PlayerRoster.h"
+
+#include <QString>
+
+#include <vector>
+
+// The slot (0 to 7) of the player the main window shows. Program-wide because the picture
+// chooser reads it at its Load (the main window hands it a function that does); only
+// Editing changes it.
+extern int Currentplayer;
+
+// A player's three texts as the boxes show them.
+struct ShownTexts
+{
+    QString name;
+    QString description;
+    QString powerName;
+};
+
+// What the main window edits, and the rules of editing, apart from any widget: the roster,
+// the page shown and the game's files. Form1's handlers are the steps a user sees; each
+// calls in here for what the step does to the game.
+class Editing
+{
+public:
+    explicit Editing(FileOps &ops);
+
+    // Start-up: reads the game (GameFiles::open); the first player is the one shown, and
+    // no page yet.
+    void open();
+
+    const PlayerRoster &roster() const { return roster_; }
+    PageCode page() const { return Currentpage; }
+    PortraitStore &portraits() { return files_.portraits(); }
+
+    // A player's texts, as the boxes show them.
+    ShownTexts textsOf(int slot) const;
+    // Keeps what the boxes hold for the player shown. A text the user did not change keeps
+    // the file's exact bytes, whatever they are; a changed one is put in the file's code
+    // page.
+    void storeTexts(const ShownTexts &shown);
+    // Makes slot the player shown.
+    void switchTo(int slot);
+    // Makes page the one shown: what its options show for the player shown.
+    PageView showPage(PageCode page);
+    // The option at index was chosen on the page shown: that attribute of the player shown
+    // becomes the code index.
+    void choose(int index);
+
+    // Saves the roster and the working copies as one transaction (GameFiles::save).
+    SaveReport save();
+    // Deletes the working copies; the failures are given back.
+    std::vector<FileError> discard();
+
+private:
+    GameFiles files_;
+    PlayerRoster roster_;
+    PageCode Currentpage = NoPage;
+};

@@ -1,3 +1,0 @@
-#include "roster/PlayerRoster.h"
-
-int Currentplayer = 0;
