@@ -1,6 +1,6 @@
 #include "chooser/Form2.h"
 
-#include "chooser/DirectoryScan.h"
+#include "chooser/FolderReading.h"
 #include "chooser/Lists.h"
 #include "host/AccessibleRoles.h"
 #include "host/Failure.h"
@@ -33,7 +33,7 @@ Form2::Form2(PortraitStore &portraits, std::function<int()> currentPlayer, const
     // button answers Enter or Esc.
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       portraits_(portraits), currentPlayer_(std::move(currentPlayer)),
-      loadPicture_(std::move(loadPicture)), Readers(new FolderReaders(this))
+      loadPicture_(std::move(loadPicture)), reading_(new FolderReading(this))
 {
     setObjectName(QStringLiteral("Form2"));
     host::setAccessibleRole("Form2", QAccessible::Dialog);
@@ -71,11 +71,11 @@ void Form2::buildControls()
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setGeometry(8, 8, 161, 21);
     Drive1->setAccessibleName(texts::DriveListName());
-    Dir1 = new FolderList(*Readers, this);
+    Dir1 = new FolderList(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setGeometry(8, 40, 161, 156);
     Dir1->setAccessibleName(texts::FolderListName());
-    File1 = new FileList(*Readers, this);
+    File1 = new FileList(this);
     File1->setObjectName(QStringLiteral("File1"));
     File1->setGeometry(176, 8, 161, 188);
     File1->setAccessibleName(texts::FileListName());
@@ -101,6 +101,10 @@ void Form2::wireEvents()
 {
     connect(Drive1, &DriveList::driveChanged, this, guard([this] { Drive1_Change(); }));
     connect(Dir1, &FolderList::pathChanged, this, guard([this] { Dir1_Change(); }));
+    connect(reading_, &FolderReading::finished, this, [this](const FolderEntries &entries) {
+        Dir1->showEntries(entries);
+        File1->showEntries(entries);
+    });
     connect(Command1, &QPushButton::clicked, this, guard([this] { Command1_Click(); }));
     connect(Command2, &QPushButton::clicked, this, guard([this] { Command2_Click(); }));
 }
@@ -133,6 +137,7 @@ void Form2::Drive1_Change()
 void Form2::Dir1_Change()
 {
     File1->setPath(Dir1->path());
+    reading_->start(Dir1->path()); // its entries go to both lists
 }
 
 void Form2::Command1_Click()

@@ -12,7 +12,7 @@
 class DriveList;
 class FileList;
 class FolderList;
-class FolderReaders;
+class FolderReading;
 class PortraitStore;
 class QLabel;
 class QPushButton;
@@ -68,6 +68,6 @@ private:
     PortraitStore &portraits_;
     std::function<int()> currentPlayer_;
     host::PictureLoader loadPicture_;
-    FolderReaders *Readers;
+    FolderReading *reading_; // of the folder shown, for both lists
     QString shownDrive_;
 };

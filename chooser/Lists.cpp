@@ -1,7 +1,5 @@
 #include "chooser/Lists.h"
 
-#include "chooser/DirectoryScan.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -84,13 +82,9 @@ private:
 
 } // namespace
 
-FolderList::FolderList(FolderReaders &readers, QWidget *parent)
-    : QListWidget(parent),
-      scan_(new DirectoryScan(
-          readers, [](const QString &, bool isFolder) { return isFolder; }, this))
+FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 {
     setItemDelegate(new IndentedFolders(this));
-    connect(scan_, &DirectoryScan::finished, this, &FolderList::showSubfolders);
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { setPath(item->data(PathRole).toString()); });
 }
@@ -115,53 +109,52 @@ void FolderList::setPath(const QString &path)
         item->setData(DepthRole, depth);
     }
     setCurrentRow(count() - 1);
-    scan_->start(path_);
+    listing_ = true;
     emit pathChanged();
 }
 
-void FolderList::showSubfolders(const QStringList &names)
+void FolderList::showEntries(const FolderEntries &entries)
 {
+    listing_ = false;
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const int depth = count();
     const QDir here(path_);
-    for (const QString &name : names) {
+    for (const auto &[name, isFolder] : entries) {
+        if (!isFolder)
+            continue;
         auto *item = new QListWidgetItem(closed, name, this);
         item->setData(PathRole, here.absoluteFilePath(name));
         item->setData(DepthRole, depth);
     }
 }
 
-bool FolderList::isListing() const
-{
-    return scan_->isRunning();
-}
-
 // ---- FileList
 
-FileList::FileList(FolderReaders &readers, QWidget *parent)
-    : QListView(parent), model_(new QStringListModel(this)),
-      scan_(new DirectoryScan(
-          readers,
-          [](const QString &name, bool isFolder) {
-              return !isFolder && name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
-          },
-          this))
+FileList::FileList(QWidget *parent) : QListView(parent), model_(new QStringListModel(this))
 {
     setModel(model_);
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
-    connect(scan_, &DirectoryScan::finished, this, [this](const QStringList &names) {
-        model_->setStringList(names);
-        emit listingFinished();
-    });
 }
 
 void FileList::setPath(const QString &path)
 {
     path_ = QDir(path).absolutePath();
     model_->setStringList({});
-    scan_->start(path_);
+    listing_ = true;
+}
+
+void FileList::showEntries(const FolderEntries &entries)
+{
+    QStringList names;
+    for (const auto &[name, isFolder] : entries) {
+        if (!isFolder && name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+            names.append(name);
+    }
+    model_->setStringList(names);
+    listing_ = false;
+    emit listingFinished();
 }
 
 QString FileList::fileName() const
@@ -175,7 +168,3 @@ QStringList FileList::fileNames() const
     return model_->stringList();
 }
 
-bool FileList::isListing() const
-{
-    return scan_->isRunning();
-}

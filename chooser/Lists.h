@@ -4,8 +4,8 @@
 #include <QListView>
 #include <QListWidget>
 
-class DirectoryScan;
-class FolderReaders;
+#include "chooser/FolderReading.h"
+
 class QStringListModel;
 
 // The drives of this machine: on hosts without drive letters, the roots of the mounted
@@ -29,43 +29,49 @@ private:
 };
 
 // The folders on the current path, each ancestor above the current folder, and the
-// folders inside it below. Opening one (double click or Enter) changes the path; every
-// path change, from the user or from code, raises pathChanged before setPath returns.
+// folders inside it below, once the window hands them over (showEntries). Opening one
+// (double click or Enter) changes the path; every path change, from the user or from code,
+// raises pathChanged before setPath returns.
 class FolderList : public QListWidget
 {
     Q_OBJECT
 
 public:
-    explicit FolderList(FolderReaders &readers, QWidget *parent = nullptr);
+    explicit FolderList(QWidget *parent = nullptr);
 
     QString path() const { return path_; }
     void setPath(const QString &path);
-    bool isListing() const;
+    // The entries of the folder at path: its subfolders go in.
+    void showEntries(const FolderEntries &entries);
+    // Between a path and its entries.
+    bool isListing() const { return listing_; }
 
 signals:
     void pathChanged();
 
 private:
-    void showSubfolders(const QStringList &names);
-
     QString path_;
-    DirectoryScan *scan_;
+    bool listing_ = false;
 };
 
-// The bitmap files of one folder: names ending in ".bmp" in any letter case.
+// The bitmap files of one folder: names ending in ".bmp" in any letter case, once the
+// window hands the folder's entries over (showEntries).
 class FileList : public QListView
 {
     Q_OBJECT
 
 public:
-    explicit FileList(FolderReaders &readers, QWidget *parent = nullptr);
+    explicit FileList(QWidget *parent = nullptr);
 
     QString path() const { return path_; }
     void setPath(const QString &path);
+    // The entries of the folder at path: its bitmap files go in.
+    void showEntries(const FolderEntries &entries);
     // The selected file's name, or an empty text.
     QString fileName() const;
     QStringList fileNames() const;
-    bool isListing() const;
+    // Between a path and its entries.
+    bool isListing() const { return listing_; }
 
 signals:
     void listingFinished();
@@ -73,5 +79,5 @@ signals:
 private:
     QString path_;
     QStringListModel *model_;
-    DirectoryScan *scan_;
+    bool listing_ = false;
 };

@@ -1,6 +1,7 @@
 // The "Load Picture" window: lists, loading into the current player's working copy, failures.
 #include "support/Contrast.h"
 #include "support/Controls.h"
+#include "support/EditorSession.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 #include "support/Ui.h"
@@ -48,10 +49,8 @@ class ChooserTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<InFolder> in;
-    std::unique_ptr<MessageRecorder> messages;
-    std::unique_ptr<Form1> form;
+    // The game with a subfolder "pictures", the editor started on it and shown.
+    std::unique_ptr<EditorSession> session;
     std::string face; // a picture in a subfolder "pictures"
 
     // A chooser of the test's own, reading pictures with load; what it loads is recorded.
@@ -64,9 +63,9 @@ class ChooserTest : public QObject
     std::vector<Loaded> loaded;
     QPointer<Form2> chooserWith(host::PictureLoader load)
     {
-        store = std::make_unique<PortraitStore>(folder->ops());
+        store = std::make_unique<PortraitStore>(session->folder.ops());
         QPointer<Form2> chooser =
-            new Form2(*store, [] { return playerNumber(Currentplayer); }, form.get(), std::move(load));
+            new Form2(*store, [] { return playerNumber(Currentplayer); }, session->form.get(), std::move(load));
         connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
             loaded.push_back({player, picture});
         });
@@ -76,8 +75,8 @@ class ChooserTest : public QObject
 
     Form2 *openChooser()
     {
-        form->Command6_Click();
-        Form2 *chooser = form->chooser();
+        session->form->Command6_Click();
+        Form2 *chooser = session->form->chooser();
         if (chooser && !QTest::qWaitForWindowExposed(chooser))
             return nullptr;
         return chooser;
@@ -88,17 +87,11 @@ private slots:
     void init()
     {
         Currentplayer = 0;
-        folder = std::make_unique<GameFolder>();
-        folder->populate();
-        fs::create_directory(*folder / "pictures");
+        session = std::make_unique<EditorSession>();
+        fs::create_directory(session->folder / "pictures");
         face = makeBitmap(80, 80, 250, 200, 0);
-        folder->write("pictures/face.bmp", face);
-        in = std::make_unique<InFolder>(folder->path());
-        messages = std::make_unique<MessageRecorder>();
-        form = openEditor(folder->ops());
-        QVERIFY(form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        session->folder.write("pictures/face.bmp", face);
+        QVERIFY(session->open());
     }
     void cleanup()
     {
@@ -110,10 +103,7 @@ private slots:
         }
         qDeleteAll(open);
         loaded.clear();
-        form.reset();
-        messages.reset();
-        in.reset();
-        folder.reset();
+        session.reset();
     }
 
     void window()
@@ -134,7 +124,7 @@ private slots:
         QCOMPARE(chooser->windowHandle()->transientParent(), nullptr);
         QCOMPARE(chooser->windowModality(), Qt::NonModal);
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(chooser->font(), ui(*form).Command1->font()); // the dialog font
+        QCOMPARE(chooser->font(), ui(*session->form).Command1->font()); // the dialog font
         QCOMPARE(chooser->palette().color(QPalette::Window), QColor(192, 192, 192));
         QCOMPARE(ui(chooser).Drive1->geometry(), QRect(8, 8, 161, 21));
         QCOMPARE(ui(chooser).Dir1->geometry(), QRect(8, 40, 161, 156));
@@ -150,7 +140,7 @@ private slots:
         QVERIFY(QFontMetrics(ui(chooser).Label1->font())
                     .horizontalAdvance(ui(chooser).Label1->text()) <= 409);
         QVERIFY(!ui(chooser).Command1->autoDefault() && !ui(chooser).Command2->autoDefault());
-        QVERIFY((chooser->geometry().center() - form->geometry().center()).manhattanLength() <= 2);
+        QVERIFY((chooser->geometry().center() - session->form->geometry().center()).manhattanLength() <= 2);
 
         QVERIFY(QTest::qWaitForWindowActive(chooser));
         QCOMPARE(QApplication::focusWidget(), ui(chooser).File1);
@@ -164,8 +154,8 @@ private slots:
         ui(chooser).Command1->setFocus();
         QTest::keyClick(ui(chooser).Command1, Qt::Key_Escape);
         QTest::keyClick(ui(chooser).Command1, Qt::Key_Return);
-        QVERIFY(form->chooser()); // neither Esc nor Enter did anything
-        QVERIFY(messages->messages.empty());
+        QVERIFY(session->form->chooser()); // neither Esc nor Enter did anything
+        QVERIFY(session->messages.messages.empty());
     }
 
     // A desktop's colours and font, set before the chooser opens or while it is open (a
@@ -230,7 +220,7 @@ private slots:
                     QStringLiteral("%1: %2:1").arg(s.control->objectName()).arg(ratio, 0, 'f', 1)));
             const QFontInfo font(s.control->font());
             QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
-            QCOMPARE(s.control->font(), form->font());
+            QCOMPARE(s.control->font(), session->form->font());
         }
         // What is drawn, not only what is asked for: the hint's darkest ink on the grey.
         const QImage hint = chooser->grab(c.Label1->geometry()).toImage();
@@ -244,9 +234,9 @@ private slots:
 
     void opensOnTheWorkingDirectoryBitmaps()
     {
-        folder->write("Extra.BMP", face);
-        folder->write("notes.txt", "not a picture");
-        folder->write(".hidden.bmp", face);
+        session->folder.write("Extra.BMP", face);
+        session->folder.write("notes.txt", "not a picture");
+        session->folder.write(".hidden.bmp", face);
         Form2 *chooser = openChooser();
         QCOMPARE(ui(chooser).Dir1->path(), QDir::currentPath());
         QCOMPARE(ui(chooser).File1->path(), QDir::currentPath());
@@ -263,22 +253,22 @@ private slots:
     void loadsFromAnOrdinaryFolderByTheFirstAttempt()
     {
         Form2 *chooser = openChooser();
-        const std::string portrait = folder->read("player1.bmp");
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
-        QCOMPARE(ui(chooser).File1->path(), qpath(*folder / "pictures"));
+        const std::string portrait = session->folder.read("player1.bmp");
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
+        QCOMPARE(ui(chooser).File1->path(), qpath(session->folder / "pictures"));
         selectFile(ui(chooser).File1, "face.bmp");
         QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
 
-        QTRY_VERIFY(!form->chooser());
-        QCOMPARE(shownIn(ui(*form).Image1),
-                 asShown(host::loadPicture(qpath(*folder / "pictures/face.bmp"))));
-        QCOMPARE(folder->read("1.bmp"), face);
-        QCOMPARE(folder->read("player1.bmp"), portrait); // until a save
-        QCOMPARE(QDir::currentPath(), qpath(folder->path()));
-        QVERIFY(messages->messages.empty());
+        QTRY_VERIFY(!session->form->chooser());
+        QCOMPARE(shownIn(ui(*session->form).Image1),
+                 asShown(host::loadPicture(qpath(session->folder / "pictures/face.bmp"))));
+        QCOMPARE(session->folder.read("1.bmp"), face);
+        QCOMPARE(session->folder.read("player1.bmp"), portrait); // until a save
+        QCOMPARE(QDir::currentPath(), qpath(session->folder.path()));
+        QVERIFY(session->messages.messages.empty());
 
-        form->Command5_Click();
-        QCOMPARE(folder->read("player1.bmp"), face);
+        session->form->Command5_Click();
+        QCOMPARE(session->folder.read("player1.bmp"), face);
     }
 
     // The second form of the path serves a folder that already ends in a separator.
@@ -289,32 +279,32 @@ private slots:
             tried << path;
             return host::loadPicture(path);
         });
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         selectFile(ui(chooser).File1, "face.bmp");
         QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
-        QCOMPARE(tried, QStringList{qpath(*folder / "pictures") + "/face.bmp"});
+        QCOMPARE(tried, QStringList{qpath(session->folder / "pictures") + "/face.bmp"});
         QTRY_VERIFY(!chooser);
         QCOMPARE(loaded.size(), std::size_t(1));
         QCOMPARE(loaded[0].player, 1);
-        QCOMPARE(loaded[0].picture, host::loadPicture(qpath(*folder / "pictures/face.bmp")));
-        QCOMPARE(folder->read("1.bmp"), face);
+        QCOMPARE(loaded[0].picture, host::loadPicture(qpath(session->folder / "pictures/face.bmp")));
+        QCOMPARE(session->folder.read("1.bmp"), face);
     }
 
     // A folder opened from the list is the one listed, also below a folder other than the
     // working directory (where a bare name would lead elsewhere).
     void opensTheSubfolderListedWhereverItIs()
     {
-        fs::create_directories(*folder / "pictures/more");
-        fs::create_directories(*folder / "more"); // where a bare name would lead
+        fs::create_directories(session->folder / "pictures/more");
+        fs::create_directories(session->folder / "more"); // where a bare name would lead
         Form2 *chooser = openChooser();
         FolderList *folders = ui(chooser).Dir1;
-        folders->setPath(qpath(*folder / "pictures"));
+        folders->setPath(qpath(session->folder / "pictures"));
         QTRY_VERIFY(!folders->isListing());
         const QList<QListWidgetItem *> found = folders->findItems("more", Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
         emit folders->itemActivated(found[0]);
-        QCOMPARE(folders->path(), qpath(*folder / "pictures/more"));
-        QCOMPARE(ui(chooser).File1->path(), qpath(*folder / "pictures/more"));
+        QCOMPARE(folders->path(), qpath(session->folder / "pictures/more"));
+        QCOMPARE(ui(chooser).File1->path(), qpath(session->folder / "pictures/more"));
     }
 
     // The second form, folder and name joined as they are, only where it names the file the
@@ -339,17 +329,17 @@ private slots:
     // folder whose name runs on from it is never loaded in place of the one picked.
     void aFailedLoadNeverLoadsAnotherFile()
     {
-        folder->write("pictures/broken.bmp", "not a picture");
-        folder->write("picturesbroken.bmp", makeBitmap(80, 80, 9, 9, 9));
+        session->folder.write("pictures/broken.bmp", "not a picture");
+        session->folder.write("picturesbroken.bmp", makeBitmap(80, 80, 9, 9, 9));
         Form2 *chooser = openChooser();
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         selectFile(ui(chooser).File1, "broken.bmp");
         QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
-        QCOMPARE(messages->messages.size(), std::size_t(1));
-        QVERIFY2(messages->messages[0].text.contains("broken.bmp: not a picture"),
-                 qPrintable(messages->messages[0].text));
-        QCOMPARE(form->chooser(), chooser);
-        QCOMPARE(folder->read("1.bmp"), folder->read("player1.bmp"));
+        QCOMPARE(session->messages.messages.size(), std::size_t(1));
+        QVERIFY2(session->messages.messages[0].text.contains("broken.bmp: not a picture"),
+                 qPrintable(session->messages.messages[0].text));
+        QCOMPARE(session->form->chooser(), chooser);
+        QCOMPARE(session->folder.read("1.bmp"), session->folder.read("player1.bmp"));
     }
 
     // At the root, the second form is tried for a picture or file that fails, never for a
@@ -375,7 +365,7 @@ private slots:
                 throw FileError::system("x.bmp", FileAction::Open, EIO);
             if (tried.size() == 1)
                 throw std::logic_error("a defect");
-            return host::loadPicture(qpath(*folder / "pictures/face.bmp"));
+            return host::loadPicture(qpath(session->folder / "pictures/face.bmp"));
         });
         QSignalSpy defects(chooser.data(), &Form2::defect);
         ui(chooser).Dir1->setPath("/");
@@ -386,14 +376,14 @@ private slots:
         if (secondTried) {
             QCOMPARE(tried, QStringList({"//x.bmp", "/x.bmp"}));
             QTRY_VERIFY(!chooser);
-            QCOMPARE(folder->read("1.bmp"), face);
+            QCOMPARE(session->folder.read("1.bmp"), face);
             QCOMPARE(defects.size(), 0);
         } else {
             QCOMPARE(tried, QStringList{"//x.bmp"});
             QCOMPARE(defects.size(), 1);
             QVERIFY(defects[0][0].toString().contains("a defect"));
-            QCOMPARE(folder->read("1.bmp"), folder->read("player1.bmp"));
-            QVERIFY(messages->messages.empty()); // a defect is not "could not be loaded"
+            QCOMPARE(session->folder.read("1.bmp"), session->folder.read("player1.bmp"));
+            QVERIFY(session->messages.messages.empty()); // a defect is not "could not be loaded"
         }
     }
 
@@ -402,7 +392,7 @@ private slots:
         QStringList tried;
         QPointer<Form2> chooser = chooserWith([&](const QString &path) -> QImage {
             tried << path;
-            return host::loadPicture(qpath(*folder / "pictures/face.bmp"));
+            return host::loadPicture(qpath(session->folder / "pictures/face.bmp"));
         });
         ui(chooser).Dir1->setPath("/");
         QCOMPARE(ui(chooser).File1->path(), QString("/"));
@@ -411,7 +401,7 @@ private slots:
         ui(chooser).File1->setCurrentIndex(ui(chooser).File1->model()->index(0, 0));
         chooser->Command1_Click();
         QCOMPARE(tried, QStringList{"//x.bmp"});
-        QCOMPARE(folder->read("1.bmp"), face);
+        QCOMPARE(session->folder.read("1.bmp"), face);
     }
 
     void cancelAndCloseChangeNothing_data()
@@ -423,9 +413,9 @@ private slots:
     void cancelAndCloseChangeNothing()
     {
         QFETCH(bool, byCancel);
-        const QImage image = shownIn(ui(*form).Image1);
-        const auto files = folder->snapshot();
-        const PlayerRoster roster = form->roster();
+        const QImage image = shownIn(ui(*session->form).Image1);
+        const auto files = session->folder.snapshot();
+        const PlayerRoster roster = session->form->roster();
         Form2 *chooser = openChooser();
         selectFile(ui(chooser).File1, "player3.bmp");
         if (byCancel) {
@@ -436,34 +426,34 @@ private slots:
             QVERIFY(close.isAccepted());
             chooser->close();
         }
-        QTRY_VERIFY(!form->chooser());
-        QCOMPARE(shownIn(ui(*form).Image1), image);
-        QVERIFY(folder->snapshot() == files);
-        QVERIFY(form->roster() == roster);
+        QTRY_VERIFY(!session->form->chooser());
+        QCOMPARE(shownIn(ui(*session->form).Image1), image);
+        QVERIFY(session->folder.snapshot() == files);
+        QVERIFY(session->form->roster() == roster);
     }
 
     void thePictureGoesToThePlayerShownAtLoad()
     {
         Form2 *chooser = openChooser();
-        form->Command4_Click(4);
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        session->form->Command4_Click(4);
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         selectFile(ui(chooser).File1, "face.bmp");
         chooser->Command1_Click();
-        QCOMPARE(folder->read("5.bmp"), face);
-        QCOMPARE(folder->read("1.bmp"), folder->read("player1.bmp"));
-        QCOMPARE(shownIn(ui(*form).Image1), asShown(host::loadPicture(qpath(*folder / "5.bmp"))));
-        form->Command4_Click(0);
-        form->Command4_Click(4);
-        QCOMPARE(shownIn(ui(*form).Image1), asShown(host::loadPicture(qpath(*folder / "5.bmp"))));
+        QCOMPARE(session->folder.read("5.bmp"), face);
+        QCOMPARE(session->folder.read("1.bmp"), session->folder.read("player1.bmp"));
+        QCOMPARE(shownIn(ui(*session->form).Image1), asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
+        session->form->Command4_Click(0);
+        session->form->Command4_Click(4);
+        QCOMPARE(shownIn(ui(*session->form).Image1), asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
     }
 
     void oneChooserAtATimeAndEachOpeningStartsAfresh()
     {
         Form2 *chooser = openChooser();
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         selectFile(ui(chooser).File1, "face.bmp");
         QCOMPARE(openChooser(), chooser); // brought forward, lists as they were
-        QCOMPARE(ui(chooser).Dir1->path(), qpath(*folder / "pictures"));
+        QCOMPARE(ui(chooser).Dir1->path(), qpath(session->folder / "pictures"));
         QCOMPARE(ui(chooser).File1->fileName(), QString("face.bmp"));
         const QWidgetList windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.begin(), windows.end(),
@@ -471,7 +461,7 @@ private slots:
                  1);
 
         chooser->Command2_Click();
-        QTRY_VERIFY(!form->chooser());
+        QTRY_VERIFY(!session->form->chooser());
         chooser = openChooser();
         QCOMPARE(ui(chooser).Dir1->path(), QDir::currentPath());
         QTRY_VERIFY(!ui(chooser).File1->isListing());
@@ -481,7 +471,7 @@ private slots:
 
     void foldersOpenByDoubleClickOrEnter()
     {
-        fs::create_directories(*folder / "pictures" / "old");
+        fs::create_directories(session->folder / "pictures" / "old");
         Form2 *chooser = openChooser();
         FolderList *dirs = ui(chooser).Dir1;
         QTRY_VERIFY(!dirs->isListing());
@@ -490,7 +480,7 @@ private slots:
         dirs->setCurrentItem(items.front());
         dirs->setFocus();
         QTest::keyClick(dirs, Qt::Key_Return);
-        QCOMPARE(dirs->path(), qpath(*folder / "pictures"));
+        QCOMPARE(dirs->path(), qpath(session->folder / "pictures"));
         QTRY_COMPARE(ui(chooser).File1->fileNames(), QStringList{"face.bmp"});
 
         // The folder above, opened by a double click, as the list shows it.
@@ -499,9 +489,9 @@ private slots:
         const QRect place = dirs->visualItemRect(up);
         QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, place.center());
         QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, place.center());
-        QCOMPARE(dirs->path(), qpath(folder->path()));
-        QCOMPARE(ui(chooser).File1->path(), qpath(folder->path()));
-        QCOMPARE(QDir::currentPath(), qpath(folder->path()));
+        QCOMPARE(dirs->path(), qpath(session->folder.path()));
+        QCOMPARE(ui(chooser).File1->path(), qpath(session->folder.path()));
+        QCOMPARE(QDir::currentPath(), qpath(session->folder.path()));
     }
 
     void loadFailuresChangeNothing_data()
@@ -527,21 +517,21 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         if (!file.isEmpty())
-            folder->write(file.toStdString(), content.toStdString());
-        const QImage image = shownIn(ui(*form).Image1);
-        const auto files = folder->snapshot();
+            session->folder.write(file.toStdString(), content.toStdString());
+        const QImage image = shownIn(ui(*session->form).Image1);
+        const auto files = session->folder.snapshot();
         Form2 *chooser = openChooser();
         if (!file.isEmpty())
             selectFile(ui(chooser).File1, file);
         chooser->Command1_Click();
-        QCOMPARE(messages->messages.size(), std::size_t(1));
-        QCOMPARE(messages->messages[0].title, QString("Load Picture"));
-        QVERIFY2(messages->messages[0].text.contains(message),
-                 qPrintable(messages->messages[0].text));
-        QCOMPARE(form->chooser(), chooser); // still open
+        QCOMPARE(session->messages.messages.size(), std::size_t(1));
+        QCOMPARE(session->messages.messages[0].title, QString("Load Picture"));
+        QVERIFY2(session->messages.messages[0].text.contains(message),
+                 qPrintable(session->messages.messages[0].text));
+        QCOMPARE(session->form->chooser(), chooser); // still open
         QVERIFY(chooser->isVisible());
-        QCOMPARE(shownIn(ui(*form).Image1), image);
-        QVERIFY(folder->snapshot() == files);
+        QCOMPARE(shownIn(ui(*session->form).Image1), image);
+        QVERIFY(session->folder.snapshot() == files);
     }
 
     // Each kind of step of writing the working copy failing, in both attempts.
@@ -554,31 +544,31 @@ private slots:
     void anUnwritableWorkingCopyChangesNothing()
     {
         QFETCH(QString, step);
-        form.reset();
-        FaultyFileOps ops(folder->ops());
-        form = openEditor(ops);
-        QVERIFY(form);
-        const QImage image = shownIn(ui(*form).Image1);
-        const auto files = folder->snapshot();
+        session->form.reset();
+        FaultyFileOps ops(session->folder.ops());
+        session->form = openEditor(ops);
+        QVERIFY(session->form);
+        const QImage image = shownIn(ui(*session->form).Image1);
+        const auto files = session->folder.snapshot();
         Form2 *chooser = openChooser();
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         selectFile(ui(chooser).File1, "face.bmp");
 
         ops.reset();
         ops.failIf = [&](const std::string &op) { return op.starts_with(step.toStdString()); };
         chooser->Command1_Click();
         QVERIFY(ops.count() >= 1);
-        QCOMPARE(messages->messages.size(), std::size_t(1));
-        QVERIFY2(messages->messages[0].text.contains("Input/output error"),
-                 qPrintable(messages->messages[0].text));
-        QCOMPARE(form->chooser(), chooser);
-        QCOMPARE(shownIn(ui(*form).Image1), image);
-        QVERIFY(folder->snapshot() == files);
+        QCOMPARE(session->messages.messages.size(), std::size_t(1));
+        QVERIFY2(session->messages.messages[0].text.contains("Input/output error"),
+                 qPrintable(session->messages.messages[0].text));
+        QCOMPARE(session->form->chooser(), chooser);
+        QCOMPARE(shownIn(ui(*session->form).Image1), image);
+        QVERIFY(session->folder.snapshot() == files);
 
         ops.reset();
         chooser->Command1_Click(); // and once the disk is well again, it loads
-        QTRY_VERIFY(!form->chooser());
-        QCOMPARE(folder->read("1.bmp"), face);
+        QTRY_VERIFY(!session->form->chooser());
+        QCOMPARE(session->folder.read("1.bmp"), face);
     }
 
     void anUnreadableDriveIsRefused()
@@ -591,8 +581,8 @@ private slots:
         const QString path = ui(chooser).Dir1->path();
         drives->addItem("/no-such-drive", "/no-such-drive");
         drives->setCurrentIndex(drives->count() - 1); // as a pick from the list does
-        QCOMPARE(messages->messages.size(), std::size_t(1));
-        QVERIFY(messages->messages[0].text.contains("/no-such-drive cannot be read"));
+        QCOMPARE(session->messages.messages.size(), std::size_t(1));
+        QVERIFY(session->messages.messages[0].text.contains("/no-such-drive cannot be read"));
         QCOMPARE(drives->drive(), before);
         QCOMPARE(ui(chooser).Dir1->path(), path);
 
@@ -606,7 +596,7 @@ private slots:
     void pickingTheDriveShownKeepsTheFolder()
     {
         Form2 *chooser = openChooser();
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         DriveList *drives = ui(chooser).Drive1;
         drives->showPopup();
         QAbstractItemView *list = drives->view();
@@ -614,24 +604,24 @@ private slots:
         const QRect shown = list->visualRect(list->model()->index(drives->currentIndex(), 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shown.center());
         QTRY_VERIFY(!list->isVisible());
-        QCOMPARE(ui(chooser).Dir1->path(), qpath(*folder / "pictures"));
-        QCOMPARE(ui(chooser).File1->path(), qpath(*folder / "pictures"));
-        QVERIFY(messages->messages.empty());
+        QCOMPARE(ui(chooser).Dir1->path(), qpath(session->folder / "pictures"));
+        QCOMPARE(ui(chooser).File1->path(), qpath(session->folder / "pictures"));
+        QVERIFY(session->messages.messages.empty());
     }
 
     void closingTheMainWindowClosesTheChooser()
     {
         QPointer<Form2> chooser = openChooser();
-        QVERIFY(form->close());
+        QVERIFY(session->form->close());
         QTRY_VERIFY(!chooser);
         for (int player = 1; player <= PlayerCount; ++player)
-            QVERIFY(!folder->exists(std::to_string(player) + ".bmp"));
+            QVERIFY(!session->folder.exists(std::to_string(player) + ".bmp"));
     }
 
     // A big folder is read in slices from the event loop, so the window stays responsive.
     void aBigFolderIsListedWithoutHoldingTheEventLoop()
     {
-        const fs::path big = *folder / "big";
+        const fs::path big = session->folder / "big";
         fs::create_directory(big);
         for (int i = 0; i < 20000; ++i) {
             const std::string name = "f" + std::to_string(i) + (i % 100 == 0 ? ".bmp" : ".dat");
@@ -653,7 +643,7 @@ private slots:
         // Leaving the big folder while it is read: only the new folder's names arrive.
         ui(chooser).Dir1->setPath(qpath(big));
         QVERIFY(ui(chooser).File1->isListing());
-        ui(chooser).Dir1->setPath(qpath(*folder / "pictures"));
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         QTRY_VERIFY(!ui(chooser).File1->isListing());
         QTest::qWait(50);
         QCOMPARE(ui(chooser).File1->fileNames(), QStringList{"face.bmp"});

@@ -247,61 +247,49 @@ private slots:
     void unreadableWorkingCopyShowsNoPicture()
     {
         QFETCH(QByteArray, content);
-        GameFolder folder;
-        folder.populate();
-        InFolder in(folder.path());
-        MessageRecorder messages;
-        const auto form = openEditor(folder.ops());
-        QVERIFY(form);
-        QVERIFY(!shownIn(ui(*form).Image1).isNull());
+        EditorSession s;
+        QVERIFY(s.start());
+        QVERIFY(!shownIn(ui(*s.form).Image1).isNull());
         if (content.isNull())
-            std::filesystem::remove(folder / "2.bmp");
+            std::filesystem::remove(s.folder / "2.bmp");
         else
-            folder.write("2.bmp", content.toStdString());
-        form->Command4_Click(1);
-        QVERIFY(shownIn(ui(*form).Image1).isNull());
-        QVERIFY(ui(*form).Image1->pixmap().isNull());
-        QVERIFY(messages.messages.empty());
+            s.folder.write("2.bmp", content.toStdString());
+        s.form->Command4_Click(1);
+        QVERIFY(shownIn(ui(*s.form).Image1).isNull());
+        QVERIFY(ui(*s.form).Image1->pixmap().isNull());
+        QVERIFY(s.messages.messages.empty());
     }
 
     void startUpRemovesTemporariesOfAKilledSave()
     {
-        GameFolder folder;
-        folder.populate();
-        const auto before = folder.snapshot();
-        folder.write(".players.dat.varnoth-0123456789ab.tmp", "half a roster");
-        folder.write(".player3.bmp.varnoth-00000000ffff.tmp", "half a picture");
-        folder.write(".notes.varnoth-mine.tmp", "the user's own file");
-        folder.write(".notes.varnoth-0123456789ab.tmp", "a file of the user's, named alike");
-        InFolder in(folder.path());
-        auto form = openEditor(folder.ops());
-        QVERIFY(form);
-        form->close();
-        form.reset();
+        EditorSession s;
+        const auto before = s.folder.snapshot();
+        s.folder.write(".players.dat.varnoth-0123456789ab.tmp", "half a roster");
+        s.folder.write(".player3.bmp.varnoth-00000000ffff.tmp", "half a picture");
+        s.folder.write(".notes.varnoth-mine.tmp", "the user's own file");
+        s.folder.write(".notes.varnoth-0123456789ab.tmp", "a file of the user's, named alike");
+        QVERIFY(s.start());
+        s.form->close();
+        s.form.reset();
         auto after = before;
         after[".notes.varnoth-mine.tmp"] = "the user's own file";
         after[".notes.varnoth-0123456789ab.tmp"] = "a file of the user's, named alike";
-        QVERIFY(folder.snapshot() == after);
+        QVERIFY(s.folder.snapshot() == after);
     }
 
     void closingWithoutSavingChangesNoGameFile()
     {
-        GameFolder folder;
-        folder.populate();
-        const auto before = folder.snapshot();
-        InFolder in(folder.path());
-        MessageRecorder messages;
-        auto form = openEditor(folder.ops());
-        QVERIFY(form);
-        form->show();
-        type(ui(*form).Text1, "Unsaved");
-        form->Command2_Click();
-        click(ui(*form).Option1[4]);
-        folder.write("1.bmp", makeBitmap(80, 80, 9, 9, 9));
-        QVERIFY(form->close());
-        form.reset();
-        QVERIFY(folder.snapshot() == before); // and no working copy is left
-        QVERIFY(messages.messages.empty());
+        EditorSession s;
+        const auto before = s.folder.snapshot();
+        QVERIFY(s.open());
+        type(ui(*s.form).Text1, "Unsaved");
+        s.form->Command2_Click();
+        click(ui(*s.form).Option1[4]);
+        s.folder.write("1.bmp", makeBitmap(80, 80, 9, 9, 9));
+        QVERIFY(s.form->close());
+        s.form.reset();
+        QVERIFY(s.folder.snapshot() == before); // and no working copy is left
+        QVERIFY(s.messages.messages.empty());
     }
 
     void startUpFailures_data()

@@ -23,12 +23,17 @@ public:
         in_.emplace(folder.path());
     }
 
-    // Starts the editor and shows it, on the real files of its folder unless ops is given;
-    // false when start-up failed.
-    bool open(FileOps *ops = nullptr)
+    // Starts the editor, on the real files of its folder unless ops is given, without
+    // showing it; false when start-up failed.
+    bool start(FileOps *ops = nullptr)
     {
         form = openEditor(ops ? *ops : folder.ops());
-        if (!form)
+        return form != nullptr;
+    }
+    // Starts the editor and shows it, as a user has it.
+    bool open(FileOps *ops = nullptr)
+    {
+        if (!start(ops))
             return false;
         form->show();
         return QTest::qWaitForWindowActive(form.get());
