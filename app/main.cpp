@@ -6,7 +6,7 @@
 #include "app/Signals.h"
 #include "app/Startup.h"
 #include "editor/Form1.h"
-#include "host/Failure.h"
+#include "host/Application.h"
 #include "host/Texts.h"
 
 #include <QDir>

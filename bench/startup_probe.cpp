@@ -5,7 +5,7 @@
 #include "app/GameSession.h"
 #include "app/Startup.h"
 #include "editor/Form1.h"
-#include "host/Failure.h"
+#include "host/Application.h"
 #endif
 
 #include <QApplication>

@@ -36,8 +36,8 @@ void FolderReading::readSlice()
         const std::string &native = iterator_->path().native();
         const std::size_t slash = native.rfind('/');
         if (native.compare(slash + 1, 1, ".") != 0)
-            entries_->push_back({QFile::decodeName(native.c_str() + slash + 1),
-                                 iterator_->is_directory(ec)});
+            entries_->push_back(
+                {QFile::decodeName(native.c_str() + slash + 1), iterator_->is_directory(ec)});
         iterator_.increment(ec);
         if (ec)
             break;

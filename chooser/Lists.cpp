@@ -167,4 +167,3 @@ QStringList FileList::fileNames() const
 {
     return model_->stringList();
 }
-

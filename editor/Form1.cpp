@@ -3,7 +3,6 @@
 
 #include "chooser/Form2.h"
 #include "host/AccessibleRoles.h"
-#include "host/Failure.h"
 #include "host/FailureText.h"
 #include "host/Fonts.h"
 #include "host/OptionGroup.h"

@@ -2,7 +2,7 @@
 
 #include "editor/Editing.h"
 #include "editor/PageRule.h"
-#include "host/Failure.h"
+#include "host/Guarded.h"
 #include "host/Picture.h"
 #include "roster/FileOps.h"
 #include "roster/PlayerRoster.h"

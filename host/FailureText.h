@@ -11,9 +11,8 @@ namespace host {
 
 class PictureError;
 
-// The one place where failures become the sentences the user reads, ready for
-// translation. A file is named as the user knows it; a bad line is quoted, at most about
-// 60 characters of it.
+// The one place where failures become the sentences the user reads. A file is named as
+// the user knows it; a bad line is quoted, at most about 60 characters of it.
 QString failureText(const FileError &error);
 QString failureText(const PictureError &error);
 // Which game files a save that could not finish has saved, which not, and what stops it.

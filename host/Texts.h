@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-// Every text the windows show, in one place, ready for translation. Captions of the code
+// Every text the windows show, in one place. Captions of the code
 // tables live with the tables in the roster; failures are worded in FailureText.
 namespace texts {
 

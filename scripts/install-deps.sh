@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build clang-14 libclang-rt-14-dev
+  build-essential cmake ninja-build clang-14 libclang-rt-14-dev clang-format git
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
   fonts-dejavu-core fonts-liberation2 fontconfig
   xvfb xauth xdotool imagemagick x11-utils openbox wmctrl

@@ -5,6 +5,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 "$here/scripts/build.sh"
+echo "== the sources as .clang-format has them"
+(cd "$here" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror)
 ctest --test-dir "${VARNOTH_BUILD:-$here/build}" --output-on-failure --timeout 300 -j "$(nproc)"
 
 echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -64,8 +64,9 @@ class ChooserTest : public QObject
     QPointer<Form2> chooserWith(host::PictureLoader load)
     {
         store = std::make_unique<PortraitStore>(session->folder.ops());
-        QPointer<Form2> chooser =
-            new Form2(*store, [] { return playerNumber(Currentplayer); }, session->form.get(), std::move(load));
+        QPointer<Form2> chooser = new Form2(
+            *store, [] { return playerNumber(Currentplayer); }, session->form.get(),
+            std::move(load));
         connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
             loaded.push_back({player, picture});
         });
@@ -140,7 +141,9 @@ private slots:
         QVERIFY(QFontMetrics(ui(chooser).Label1->font())
                     .horizontalAdvance(ui(chooser).Label1->text()) <= 409);
         QVERIFY(!ui(chooser).Command1->autoDefault() && !ui(chooser).Command2->autoDefault());
-        QVERIFY((chooser->geometry().center() - session->form->geometry().center()).manhattanLength() <= 2);
+        QVERIFY(
+            (chooser->geometry().center() - session->form->geometry().center()).manhattanLength() <=
+            2);
 
         QVERIFY(QTest::qWaitForWindowActive(chooser));
         QCOMPARE(QApplication::focusWidget(), ui(chooser).File1);
@@ -286,7 +289,8 @@ private slots:
         QTRY_VERIFY(!chooser);
         QCOMPARE(loaded.size(), std::size_t(1));
         QCOMPARE(loaded[0].player, 1);
-        QCOMPARE(loaded[0].picture, host::loadPicture(qpath(session->folder / "pictures/face.bmp")));
+        QCOMPARE(loaded[0].picture,
+                 host::loadPicture(qpath(session->folder / "pictures/face.bmp")));
         QCOMPARE(session->folder.read("1.bmp"), face);
     }
 
@@ -441,10 +445,12 @@ private slots:
         chooser->Command1_Click();
         QCOMPARE(session->folder.read("5.bmp"), face);
         QCOMPARE(session->folder.read("1.bmp"), session->folder.read("player1.bmp"));
-        QCOMPARE(shownIn(ui(*session->form).Image1), asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
+        QCOMPARE(shownIn(ui(*session->form).Image1),
+                 asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
         session->form->Command4_Click(0);
         session->form->Command4_Click(4);
-        QCOMPARE(shownIn(ui(*session->form).Image1), asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
+        QCOMPARE(shownIn(ui(*session->form).Image1),
+                 asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
     }
 
     void oneChooserAtATimeAndEachOpeningStartsAfresh()

@@ -21,10 +21,15 @@ private slots:
         QTest::addColumn<QString>("typed"); // null: left as shown
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("left as shown: the same bytes")
-            << QByteArray("Caf\xE9 \x81\x8D\x9D") << QString() << QByteArray("Caf\xE9 \x81\x8D\x9D");
+            << QByteArray("Caf\xE9 \x81\x8D\x9D") << QString()
+            << QByteArray("Caf\xE9 \x81\x8D\x9D");
         QTest::newRow("typed: in the code page")
-            << QByteArray("Old") << QString::fromUtf8("Ren\u00e9e \u20ac5") << QByteArray("Ren\xE9" "e \x80" "5");
-        QTest::newRow("typed back to what it was") << QByteArray("Same") << "Same" << QByteArray("Same");
+            << QByteArray("Old") << QString::fromUtf8("Ren\u00e9e \u20ac5")
+            << QByteArray("Ren\xE9"
+                          "e \x80"
+                          "5");
+        QTest::newRow("typed back to what it was")
+            << QByteArray("Same") << "Same" << QByteArray("Same");
         QTest::newRow("emptied") << QByteArray("Gone") << "" << QByteArray("");
     }
     void storedTexts()

@@ -3,8 +3,8 @@
 #include "support/Ui.h"
 
 #include "host/CodePage.h"
-#include "host/Failure.h"
 #include "host/FailureText.h"
+#include "host/Guarded.h"
 #include "host/OptionGroup.h"
 #include "host/Picture.h"
 #include "host/PictureBox.h"

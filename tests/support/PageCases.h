@@ -46,7 +46,7 @@ inline void addPageCases(bool throughTheWindowOnly)
     for (const Case &c : cases) {
         if (throughTheWindowOnly && !c.window)
             continue;
-        QTest::newRow(c.name) << c.strength << c.weakness << c.power << c.page
-                              << QString(c.enabled) << c.selected;
+        QTest::newRow(c.name) << c.strength << c.weakness << c.power << c.page << QString(c.enabled)
+                              << c.selected;
     }
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QApplication>
-
 #include <exception>
-#include <functional>
 
 namespace host {
 
@@ -20,16 +17,5 @@ auto guarded(Handler handler, OnFailure onFailure)
         }
     };
 }
-
-// The application, with a net under every event delivery: a failure that escapes a
-// handler goes to onFailure.
-class Application : public QApplication
-{
-public:
-    Application(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
-
-    std::function<void(std::exception_ptr)> onFailure;
-};
 
 } // namespace host

@@ -1,4 +1,4 @@
-#include "host/Failure.h"
+#include "host/Application.h"
 
 #include <cstdlib>
 
