@@ -6,6 +6,7 @@
 #include "host/MessageBox.h"
 #include "host/Texts.h"
 #include "roster/GameLock.h"
+#include "roster/StartupTrace.h"
 
 #include <QDir>
 
@@ -24,9 +25,11 @@ std::unique_ptr<GameSession> GameSession::open(host::PictureLoader loadPicture)
                               QDir::toNativeSeparators(QDir::currentPath()), host::failureText(e)));
         return nullptr;
     }
+    startupTrace::mark("game folder opened");
     game->lock_ = lockGame(game->files_.folder());
     if (!game->lock_)
         return nullptr;
+    startupTrace::mark("lock");
     game->editor_ = openEditor(game->files_, std::move(loadPicture));
     if (!game->editor_)
         return nullptr;

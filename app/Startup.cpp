@@ -8,6 +8,7 @@
 #include "host/Texts.h"
 #include "roster/GameLock.h"
 #include "roster/SaveJournal.h"
+#include "roster/StartupTrace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,11 +35,13 @@ void setUpApplication()
     QApplication::setOrganizationName(texts::MainTitle()); // names the settings' folder
     // Lets a desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNOTH_DESKTOP_ID));
-    QApplication::setWindowIcon(programIcon());
+    startupTrace::mark("names");
     host::installFonts();
-    host::installPluralForms();
     // The dialog font also for the message boxes, which have no window of ours to take it from.
     QApplication::setFont(host::dialogFont());
+    startupTrace::mark("fonts");
+    host::installPluralForms();
+    startupTrace::mark("plural forms");
 }
 
 QIcon programIcon()
@@ -82,7 +85,9 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture)
 {
     try {
         auto main = std::make_unique<Form1>(ops, std::move(loadPicture));
+        startupTrace::mark("window built");
         main->Form_Load();
+        startupTrace::mark("first player shown");
         return main;
     } catch (const UnfinishedSave &e) {
         host::showMessage(nullptr, texts::MainTitle(),

@@ -10,9 +10,10 @@ class Form1;
 class GameLock;
 class QIcon;
 
-// Application-wide set-up, once, before any window: names, version, icon, fonts.
+// Application-wide set-up, once, before any window: names, version, fonts.
 void setUpApplication();
-// The program's icon, in the sizes a desktop asks for.
+// The program's icon, in the sizes a desktop asks for. The program gives it to its windows
+// once the main window is up.
 QIcon programIcon();
 
 // Whether the toolkit has a display to open, from the environment: an X or Wayland

@@ -8,6 +8,7 @@
 #include "editor/Form1.h"
 #include "host/Application.h"
 #include "host/Texts.h"
+#include "roster/StartupTrace.h"
 
 #include <QDir>
 
@@ -58,9 +59,11 @@ void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const 
 
 int main(int argc, char **argv)
 {
+    startupTrace::begin();
     // Read before the window system is touched: help, version and a refusal need no
     // display and open no window.
     const CommandLine command = readCommandLine(argumentsOf(argc, argv));
+    startupTrace::mark("command line");
     if (command.action != CommandLine::Action::Open)
         return answer(command);
     if (!hasDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
@@ -72,6 +75,7 @@ int main(int argc, char **argv)
     toolkitMessages = qInstallMessageHandler(endWithoutDisplay);
     host::Application app(argc, argv);
     qInstallMessageHandler(toolkitMessages);
+    startupTrace::mark("application object");
     setUpApplication();
 
     // An end requested from outside (a logout, a closed terminal, Ctrl+C) ends whatever is
@@ -79,6 +83,7 @@ int main(int argc, char **argv)
     // message, the folder dialog. Every event loop is told to end first, so that nothing
     // the close shows can hold the end back.
     EndRequests ends;
+    startupTrace::mark("signals");
     std::unique_ptr<GameSession> game;
     bool ended = false;
     QObject::connect(&ends, &EndRequests::requested, &app, [&game, &ended] {
@@ -91,6 +96,8 @@ int main(int argc, char **argv)
     // Asked for, as from the desktop menu, a folder that does not open is reported and
     // asked for again; given, or the working directory, it ends the program.
     const bool asking = command.folder.isEmpty() && command.askForFolder;
+    if (asking)
+        QApplication::setWindowIcon(programIcon()); // the folder dialog comes first
     QString folder = command.folder;
     QString askAt = lastGame();
     while (!game) {
@@ -110,7 +117,16 @@ int main(int argc, char **argv)
     Form1 &main = game->editor();
     QObject::connect(&main, &Form1::defect, &endOnDefect);
     app.onFailure = [&main](std::exception_ptr failure) { main.reportDefect(failure); };
+    QObject::connect(&main, &Form1::firstPainted, &app, [] {
+        startupTrace::mark("first paint");
+        if (startupTrace::isOn())
+            std::fputs(startupTrace::table().c_str(), stderr);
+        // The window manager takes the icon a moment later: decoding its sizes need not
+        // hold back the window.
+        QApplication::setWindowIcon(programIcon());
+    });
     main.show();
+    startupTrace::mark("shown");
     const int status = QApplication::exec();
     // Remembered at the end: writing settings forces them to the disk, which would delay
     // the window at start.

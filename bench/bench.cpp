@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -122,13 +123,67 @@ void measureStartup(const QStringList &programs, const QString &game, int rounds
     }
     report("start-up to window shown: editor " + time[0].text("ms") + ", empty window " +
            time[1].text("ms") + ", window with one label " + time[2].text("ms"));
-    report(QString("  ratio to the empty window %1 (budget 1.15); to the window with one label %2")
-               .arg(time[0].median() / time[1].median(), 0, 'f', 3)
-               .arg(time[0].median() / time[2].median(), 0, 'f', 3));
+    report(QString("  ratio to the window with one label %1 (budget 1.1; 1.3 in a folder of "
+                   "100,000 files); to the empty window %2")
+               .arg(time[0].median() / time[2].median(), 0, 'f', 3)
+               .arg(time[0].median() / time[1].median(), 0, 'f', 3));
     report("resident memory when idle: editor " + memory[0].text("MiB") + ", empty window " +
            memory[1].text("MiB") + ", window with one label " + memory[2].text("MiB"));
     report(QString("  difference to the empty window %1 MiB (budget 8)")
                .arg(memory[0].median() - memory[1].median(), 0, 'f', 2));
+}
+
+// Where start-up's time goes, phase by phase (the programs' own trace, VARNOTH_STARTUP_TRACE):
+// medians over the rounds, for the editor and the two reference windows.
+void measureStartupPhases(const QStringList &programs, const QStringList &names,
+                          const QString &game, int rounds)
+{
+    std::vector<std::vector<QString>> order(static_cast<std::size_t>(programs.size()));
+    std::vector<std::map<QString, Figures>> phases(static_cast<std::size_t>(programs.size()));
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < programs.size(); ++i) {
+            const int which = (round + i) % static_cast<int>(programs.size());
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("VARNOTH_STARTUP_TRACE", "1");
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(game);
+            process.start(programs[which], {});
+            QByteArray err;
+            while (!err.contains("process start to first paint") && process.waitForReadyRead(10000))
+                err += process.readAllStandardError();
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+            process.terminate(); // the editor closes as from a logout: nothing left behind
+            if (!process.waitForFinished(5000))
+                process.kill();
+            auto &names_ = order[static_cast<std::size_t>(which)];
+            for (const QByteArray &line : err.split('\n')) {
+                // "phase name   12.34  5.6%", "process start to first paint  56.78",
+                // "  of which working copies  0.43"
+                const QList<QByteArray> words = line.simplified().split(' ');
+                if (words.size() < 2 || line.startsWith("start-up phase"))
+                    continue;
+                const bool share = words.back().endsWith('%');
+                const QByteArray number = share ? words[words.size() - 2] : words.back();
+                bool ok = false;
+                const double ms = number.toDouble(&ok);
+                if (!ok)
+                    continue;
+                const QString phase = QString::fromUtf8(
+                    line.left(34).trimmed().isEmpty() ? line : line.left(34).trimmed());
+                if (!std::count(names_.begin(), names_.end(), phase))
+                    names_.push_back(phase);
+                phases[static_cast<std::size_t>(which)][phase].values.push_back(ms);
+            }
+        }
+    }
+    for (int i = 0; i < programs.size(); ++i) {
+        report(QString("start-up phases of the %1 (medians of %2 runs, ms):").arg(names[i]).arg(rounds));
+        auto &figures = phases[static_cast<std::size_t>(i)];
+        for (const QString &phase : order[static_cast<std::size_t>(i)])
+            report(QString("  %1 %2").arg(phase, -34).arg(figures[phase].median(), 7, 'f', 2));
+    }
 }
 
 // ---- in-process measures on a game folder
@@ -392,8 +447,8 @@ void measureHugeRoster(const QString &probe, const QString &demo, const QString 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: varnoth_bench PROBE EMPTY TEXT DEMO [ROUNDS]\n");
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: varnoth_bench PROBE EMPTY TEXT DEMO ROUNDS [VARNOTH]\n");
         return 2;
     }
     const QString probe = QFileInfo(argv[1]).absoluteFilePath();
@@ -403,19 +458,40 @@ int main(int argc, char **argv)
     const int rounds = argc > 5 ? std::atoi(argv[5]) : 15;
     QTemporaryDir scratch;
 
-    measureStartup({probe, empty, text}, makeGame(demo, scratch.path() + "/start", 80), rounds);
+    const QString startGame = makeGame(demo, scratch.path() + "/start", 80);
+    measureStartup({probe, empty, text}, startGame, rounds);
+    // Start-up in a folder that also holds 100,000 other files.
+    const QString crowded = makeGame(demo, scratch.path() + "/crowded", 80);
+    for (int i = 0; i < 100000; ++i)
+        QFile(QString("%1/other%2.txt").arg(crowded).arg(i)).open(QIODevice::WriteOnly);
+    report("-- in a folder of 100,000 other files:");
+    measureStartup({probe, empty, text}, crowded, rounds);
+    QDir(crowded).removeRecursively();
+    if (argc > 6)
+        measureStartupPhases({QFileInfo(argv[6]).absoluteFilePath(), empty, text},
+                             {"editor", "empty window", "window with one label"}, startGame,
+                             rounds);
+    // VARNOTH_BENCH=startup: start-up alone, for measuring while working on it.
+    if (qgetenv("VARNOTH_BENCH") == "startup")
+        return 0;
     measureSwitchAndSave(makeGame(demo, scratch.path() + "/small", 80), 80, rounds);
     const QString large = makeGame(demo, scratch.path() + "/large", 4000);
     // The portrait box keeps only what it shows: big portraits cost no more memory.
-    Figures bigMemory, emptyMemory;
+    Figures bigMemory, emptyMemory, bigPeak, smallPeak;
     for (int round = 0; round < std::max(3, rounds / 4); ++round) {
-        bigMemory.values.push_back(startOnce(probe, large).rssKiB / 1024.0);
+        const StartRun big = startOnce(probe, large);
+        bigMemory.values.push_back(big.rssKiB / 1024.0);
+        bigPeak.values.push_back(big.peakKiB / 1024.0);
+        smallPeak.values.push_back(startOnce(probe, startGame).peakKiB / 1024.0);
         emptyMemory.values.push_back(startOnce(empty, large).rssKiB / 1024.0);
     }
     report("resident memory with 4000x4000 portraits: editor " + bigMemory.text("MiB") +
            ", empty window " + emptyMemory.text("MiB") +
            QString(", difference %1 MiB (budget 8)")
                .arg(bigMemory.median() - emptyMemory.median(), 0, 'f', 2));
+    report("peak memory at start-up with 4000x4000 portraits: " + bigPeak.text("MiB") +
+           "; with 80x80 ones: " + smallPeak.text("MiB") +
+           QString("; difference %1 MiB").arg(bigPeak.median() - smallPeak.median(), 0, 'f', 2));
     measureSwitchAndSave(large, 4000, std::max(2, rounds / 5));
     measureHugeRoster(probe, demo, scratch.path(), rounds);
     measureChooser(demo, scratch.path(), 100000, 1000);

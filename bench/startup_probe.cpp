@@ -8,6 +8,8 @@
 #include "host/Application.h"
 #endif
 
+#include "roster/StartupTrace.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,13 +44,18 @@ public:
     {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
+            startupTrace::mark("first paint");
+            std::fputs(startupTrace::table().c_str(), stderr);
             std::printf("shown\n");
             std::fprintf(stderr, "painted %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
             std::fflush(stdout);
-            // Idle for a while, as a user reading the window, then report the memory.
-            QTimer::singleShot(500, [] {
+            // Idle for a while, as a user reading the window, then report the memory and
+            // close the window as a user does (the editor removes its working copies then,
+            // so the next run starts as a user's next start would).
+            QTimer::singleShot(500, [window = static_cast<QWidget *>(watched)] {
                 std::printf("peak %ld\nrss %ld\n", statusKiB("VmHWM"), statusKiB("VmRSS"));
                 std::fflush(stdout);
+                window->close();
                 QCoreApplication::quit();
             });
         }
@@ -64,13 +71,16 @@ private:
 int main(int argc, char **argv)
 {
     sinceMain.start();
+    startupTrace::begin();
 #ifdef EMPTY_WINDOW
     QApplication app(argc, argv);
+    startupTrace::mark("application object");
     auto window = std::make_unique<QWidget>();
     window->setFixedSize(578, 297);
 #ifdef ONE_LABEL
     new QLabel(QStringLiteral("Varnoth"), window.get());
 #endif
+    startupTrace::mark("window built");
 #else
     host::Application app(argc, argv);
     setUpApplication();
@@ -85,5 +95,6 @@ int main(int argc, char **argv)
     FirstPaint probe;
     window->installEventFilter(&probe);
     window->show();
+    startupTrace::mark("shown");
     return QApplication::exec();
 }

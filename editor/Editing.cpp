@@ -70,3 +70,12 @@ std::vector<FileError> Editing::discard()
 {
     return files_.discard();
 }
+
+void Editing::tidyUp()
+{
+    try {
+        files_.removeLeftovers();
+    } catch (const FileError &) {
+        // What stays is hidden and never read.
+    }
+}

@@ -56,6 +56,9 @@ public:
     SaveReport save();
     // Deletes the working copies; the failures are given back.
     std::vector<FileError> discard();
+    // Removes what a killed editor left behind (GameFiles::removeLeftovers), as far as it
+    // can: it is tidying, not the user's work.
+    void tidyUp();
 
 private:
     GameFiles files_;

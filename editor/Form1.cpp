@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -170,6 +171,25 @@ void Form1::wireEvents()
                 button, &QPushButton::click);
         button->setToolTip(texts::PlayerKeyTip().arg(playerNumber(i)));
     }
+}
+
+bool Form1::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        // Reading the whole game folder for a killed editor's leftovers would hold back the
+        // window in a folder of many files: it waits for the window to be up.
+        QTimer::singleShot(0, this, guard([this] { tidyUp(); }));
+        emit firstPainted();
+    }
+    return QWidget::event(event);
+}
+
+void Form1::tidyUp()
+{
+    if (std::exchange(tidied_, true))
+        return;
+    editing_.tidyUp();
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -67,8 +67,11 @@ public:
 
 signals:
     void defect(const QString &what);
+    // The window was painted for the first time: what can wait for it may go on.
+    void firstPainted();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -79,6 +82,7 @@ private:
     void showTextsOf(int slot);
     void showPortraitOf(int slot);
     void fail(const QString &what);
+    void tidyUp();
     // A handler as the events run it: not after a defect, and never letting one out.
     template <typename... Args, typename Handler> auto guard(Handler handler)
     {
@@ -112,4 +116,6 @@ private:
     QPointer<Form2> chooser_;
     bool broken_ = false;
     bool endingFromOutside_ = false;
+    bool painted_ = false;
+    bool tidied_ = false;
 };

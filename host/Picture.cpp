@@ -1,5 +1,6 @@
 #include "host/Picture.h"
 
+#include "host/PictureBox.h"
 #include "roster/SystemFileOps.h"
 
 #include <QBuffer>
@@ -11,6 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include <unistd.h>
 
 namespace host {
 
@@ -160,6 +164,72 @@ QImage readPicture(InputFile &input, const QString &name)
     }
     if (isTruncatedBitmap(header, static_cast<qint64>(input.size())))
         throw PictureError(name, Reason::Incomplete);
+    return picture;
+}
+
+namespace {
+
+// What a bitmap's headers say, where it is an uncompressed 24-bit one.
+struct PlainBitmap
+{
+    qint64 offset = 0;
+    int width = 0;
+    int height = 0; // rows, whatever their order
+    bool topDown = false;
+};
+
+std::optional<PlainBitmap> plainBitmap(const QByteArray &header)
+{
+    if (header.size() < 34 || !header.startsWith("BM") || little(header, 14, 4) < 40 ||
+        little(header, 26, 2) != 1 || little(header, 28, 2) != 24 || little(header, 30, 4) != 0)
+        return std::nullopt;
+    PlainBitmap bitmap;
+    bitmap.offset = little(header, 10, 4);
+    bitmap.width = static_cast<std::int32_t>(little(header, 18, 4));
+    const auto height = static_cast<std::int32_t>(little(header, 22, 4));
+    if (bitmap.width <= 0 || height == 0 || height == INT32_MIN)
+        return std::nullopt;
+    bitmap.topDown = height < 0;
+    bitmap.height = std::abs(height);
+    return bitmap;
+}
+
+} // namespace
+
+QImage readPictureFor(InputFile &input, const QString &name, QSize box)
+{
+    // Read where it is, without moving the file's position for the full reading.
+    QByteArray header(HeaderSize, Qt::Uninitialized);
+    const ssize_t got =
+        input.descriptor() < 0 ? -1 : ::pread(input.descriptor(), header.data(), HeaderSize, 0);
+    header.resize(got > 0 ? got : 0);
+    const std::optional<PlainBitmap> bitmap = plainBitmap(header);
+    const QSize full = bitmap ? QSize(bitmap->width, bitmap->height) : QSize();
+    // The toolkit's allocation limit holds here too: what it would not decode is not read.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (!bitmap || !PictureBox::needsThinning(full, box) ||
+        qint64(full.width()) * full.height() * 4 > limit ||
+        isTruncatedBitmap(header, static_cast<qint64>(input.size())))
+        return readPicture(input, name);
+
+    const QSize to = PictureBox::thinnedSize(box);
+    const qint64 stride = (qint64(bitmap->width) * 24 + 31) / 32 * 4;
+    QImage picture(to, QImage::Format_RGB32);
+    QByteArray row(static_cast<qsizetype>(stride), Qt::Uninitialized);
+    for (int y = 0; y < to.height(); ++y) {
+        const int sourceY = PictureBox::thinnedSource(y, to.height(), bitmap->height);
+        const int fileRow = bitmap->topDown ? sourceY : bitmap->height - 1 - sourceY;
+        const ssize_t read = ::pread(input.descriptor(), row.data(), static_cast<std::size_t>(stride),
+                                    bitmap->offset + fileRow * stride);
+        if (read != stride)
+            throw PictureError(name, PictureError::Reason::Incomplete);
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < to.width(); ++x) {
+            const auto *pixel = reinterpret_cast<const unsigned char *>(row.constData()) +
+                                3 * PictureBox::thinnedSource(x, to.width(), bitmap->width);
+            line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+        }
+    }
     return picture;
 }
 

@@ -45,6 +45,11 @@ using PictureLoader = std::function<QImage(const QString &path)>;
 // as the file likes. Throws PictureError (naming name) for a file that is no such picture,
 // and for a bitmap that ends before its pixels do.
 QImage readPicture(InputFile &file, const QString &name);
+// The picture for a box of box: as readPicture gives it, except that a big uncompressed
+// 24-bit bitmap (the usual portrait) is read only as far as the box shows it, the rows and
+// columns PictureBox's thinning would keep: the same picture in the box, without holding
+// the whole of it in memory (64 MiB at 4000 by 4000) or reading all of its rows.
+QImage readPictureFor(InputFile &file, const QString &name, QSize box);
 // Opens a file the user picked (links followed, as the user meant them) and reads it as
 // readPicture does. Only a regular file is read, and opening never blocks (a named pipe
 // is refused at once).

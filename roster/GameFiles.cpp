@@ -4,8 +4,10 @@
 #include "roster/ReplaceRule.h"
 #include "roster/Replacement.h"
 #include "roster/RosterFile.h"
+#include "roster/StartupTrace.h"
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <set>
 
@@ -97,13 +99,10 @@ PlayerRoster GameFiles::open()
     std::set<fs::path> places;
     for (const FileStatus &status : game)
         places.insert(status.place);
+    startupTrace::mark("game files looked at");
     // The save a killed editor had committed is finished before anything is read.
     SaveJournal::finish(ops_, places, ::geteuid());
-    removeLeftoverTemporaries(ops_, {}, ownNames());
-    for (const fs::path &place : places) {
-        if (place.has_parent_path()) // beside a link's target elsewhere in the folder
-            removeLeftoverTemporaries(ops_, place.parent_path(), {place.filename().string()});
-    }
+    startupTrace::mark("roll-forward");
     const fs::path rosterPlace = game.front().place;
 
     PlayerRoster roster;
@@ -111,8 +110,13 @@ PlayerRoster GameFiles::open()
     try {
         try {
             RosterFile::read(ops_, rosterPlace, roster, [&](int slot) {
+                const auto started = std::chrono::steady_clock::now();
                 portraits_.openWorkingCopy(playerNumber(slot));
                 made = playerNumber(slot);
+                startupTrace::addTo("working copies",
+                                    std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - started)
+                                        .count());
             });
         } catch (const FileError &e) {
             throw e.file == rosterPlace ? e.about(RosterFile::FileName) : e;
@@ -122,6 +126,7 @@ PlayerRoster GameFiles::open()
         portraits_.discard(made);
         throw;
     }
+    startupTrace::mark("players.dat and working copies");
     return roster;
 }
 
@@ -202,6 +207,22 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
         }
     }
     return report;
+}
+
+void GameFiles::removeLeftovers()
+{
+    // A journal's temporaries are what its roll-forward renames: never swept.
+    if (ops_.status(SaveJournal::FileName).exists)
+        return;
+    std::set<fs::path> folders;
+    for (const fs::path &name : gameFiles()) {
+        const FileStatus status = ops_.status(name);
+        if (!status.leadsOut && status.place.has_parent_path())
+            folders.insert(status.place); // beside a link's target elsewhere in the folder
+    }
+    removeLeftoverTemporaries(ops_, {}, ownNames());
+    for (const fs::path &place : folders)
+        removeLeftoverTemporaries(ops_, place.parent_path(), {place.filename().string()});
 }
 
 std::vector<FileError> GameFiles::discard()

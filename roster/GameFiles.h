@@ -28,12 +28,17 @@ class GameFiles
 public:
     explicit GameFiles(FileOps &ops);
 
-    // Finishes a save that was cut short, removes its loose temporaries, reads players.dat
-    // and makes each player's working copy right after that player's record. A game file
-    // that is a link out of the game folder refuses the game before anything is read. On a
-    // failure the working copies made so far are removed again; the game files have not
-    // changed, unless an UnfinishedSave says which were saved.
+    // Finishes a save that was cut short, reads players.dat and makes each player's working
+    // copy right after that player's record. A game file that is a link out of the game
+    // folder refuses the game before anything is read. On a failure the working copies made
+    // so far are removed again; the game files have not changed, unless an UnfinishedSave
+    // says which were saved.
     PlayerRoster open();
+
+    // Removes the temporaries a killed editor left beside the game's files (none while a
+    // journal is there: they are its roll-forward's). It reads the whole game folder, so
+    // the editor does it once its window is up, not before.
+    void removeLeftovers();
 
     // Saves the roster and every working copy as one transaction: first every game file
     // is checked (replaceRefusal) and staged beside its target, then a journal marks the

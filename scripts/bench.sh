@@ -15,4 +15,4 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   "Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6), platform ${QT_QPA_PLATFORM:-xcb}"
 "$build/bench/varnoth_bench" "$build/bench/bench_startup_probe" \
   "$build/bench/bench_empty_window" "$build/bench/bench_text_window" "$here/examples/demo" \
-  "${1:-15}"
+  "${1:-15}" "$build/app/varnoth"

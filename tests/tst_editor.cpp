@@ -260,21 +260,36 @@ private slots:
         QVERIFY(s.messages.messages.empty());
     }
 
-    void startUpRemovesTemporariesOfAKilledSave()
+    // A killed save's temporaries go once the window is up (reading a folder of many files
+    // must not hold the window back), or at the latest when it closes; the user's own files
+    // stay, however they are named.
+    void leftoversOfAKilledSaveGoOnceTheWindowIsUp_data()
     {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("closed before it was ever shown") << false;
+    }
+    void leftoversOfAKilledSaveGoOnceTheWindowIsUp()
+    {
+        QFETCH(bool, shown);
         EditorSession s;
-        const auto before = s.folder.snapshot();
         s.folder.write(".players.dat.varnoth-0123456789ab.tmp", "half a roster");
         s.folder.write(".player3.bmp.varnoth-00000000ffff.tmp", "half a picture");
         s.folder.write(".notes.varnoth-mine.tmp", "the user's own file");
         s.folder.write(".notes.varnoth-0123456789ab.tmp", "a file of the user's, named alike");
         QVERIFY(s.start());
-        s.form->close();
-        s.form.reset();
-        auto after = before;
-        after[".notes.varnoth-mine.tmp"] = "the user's own file";
-        after[".notes.varnoth-0123456789ab.tmp"] = "a file of the user's, named alike";
-        QVERIFY(s.folder.snapshot() == after);
+        QVERIFY(s.folder.exists(".players.dat.varnoth-0123456789ab.tmp")); // not before
+        if (shown) {
+            s.form->show();
+            QTRY_VERIFY(!s.folder.exists(".players.dat.varnoth-0123456789ab.tmp"));
+        } else {
+            s.form->close();
+        }
+        QVERIFY(!s.folder.exists(".players.dat.varnoth-0123456789ab.tmp"));
+        QVERIFY(!s.folder.exists(".player3.bmp.varnoth-00000000ffff.tmp"));
+        QCOMPARE(s.folder.read(".notes.varnoth-mine.tmp"), std::string("the user's own file"));
+        QCOMPARE(s.folder.read(".notes.varnoth-0123456789ab.tmp"),
+                 std::string("a file of the user's, named alike"));
     }
 
     void closingWithoutSavingChangesNoGameFile()

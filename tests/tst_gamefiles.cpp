@@ -182,6 +182,21 @@ private slots:
         QVERIFY(outcomes > saveSteps * 4);
     }
 
+    // The temporaries a journal names are its roll-forward's: while it is there, nothing
+    // is swept.
+    void leftoversStayWhileAJournalIsThere()
+    {
+        GameFolder folder;
+        folder.populate();
+        folder.write(".players.dat.varnoth-0123456789ab.tmp", "a staged roster");
+        folder.write(".varnoth-save.journal", "a journal");
+        GameFiles(folder.ops()).removeLeftovers();
+        QVERIFY(folder.exists(".players.dat.varnoth-0123456789ab.tmp"));
+        fs::remove(folder / ".varnoth-save.journal");
+        GameFiles(folder.ops()).removeLeftovers();
+        QVERIFY(!folder.exists(".players.dat.varnoth-0123456789ab.tmp"));
+    }
+
     // A start-up finds a journal with the renames of players.dat and three portraits done,
     // the rest not: it finishes them before it reads anything.
     void startUpFinishesAnInterruptedSave()
@@ -209,6 +224,7 @@ private slots:
         const PlayerRoster roster = files.open();
         QVERIFY(roster == edited());
         QVERIFY(gameOf(folder) == saved);
+        files.removeLeftovers(); // as the editor does once its window is up
         QVERIFY(!hasHiddenFiles(folder));
         QCOMPARE(folder.read("6.bmp"), newPicture); // the working copies are the new ones
     }
@@ -365,6 +381,7 @@ private slots:
 
         GameFiles files(folder.ops());
         files.open();
+        files.removeLeftovers();
         QVERIFY(!folder.exists("art/.six.bmp.varnoth-0123456789ab.tmp"));
         fs::remove(folder / "art/.notes.varnoth-0123456789ab.tmp");
         folder.write("6.bmp", newPicture);

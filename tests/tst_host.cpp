@@ -10,6 +10,7 @@
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
 #include "roster/SaveJournal.h"
+#include "roster/SystemFileOps.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -331,6 +333,79 @@ private slots:
         } catch (const host::PictureError &e) {
             QCOMPARE(e.file, path);
             QCOMPARE(int(e.reason), reason);
+        }
+    }
+
+    // A big plain bitmap is read only as far as the box shows it; the box shows exactly what
+    // the whole picture, decoded and thinned, would give. Other big pictures are decoded
+    // whole.
+    void bigPicturesForABox_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readInPart");
+        QImage picture(1003, 701, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256));
+        }
+        const auto encoded = [](const QImage &image, const char *format) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        const QByteArray bottomUp = encoded(picture, "BMP");
+        QTest::newRow("24-bit, bottom-up") << bottomUp << true;
+        // The same rows stored from the top: the height's sign says so.
+        QByteArray topDown = bottomUp.left(54);
+        const qsizetype stride = (picture.width() * 3 + 3) / 4 * 4;
+        for (int y = picture.height() - 1; y >= 0; --y)
+            topDown += bottomUp.mid(54 + y * stride, stride);
+        const qint32 negative = -picture.height();
+        std::memcpy(topDown.data() + 22, &negative, 4);
+        QTest::newRow("24-bit, top-down") << topDown << true;
+        QTest::newRow("tall and narrow") << encoded(picture.transformed(QTransform().rotate(90)), "BMP")
+                                         << true;
+        QTest::newRow("8-bit, a palette: decoded whole")
+            << encoded(picture.convertToFormat(QImage::Format_Indexed8), "BMP") << false;
+        QTest::newRow("a PNG: decoded whole") << encoded(picture, "PNG") << false;
+        QTest::newRow("small: decoded whole") << encoded(picture.copy(0, 0, 500, 400), "BMP")
+                                              << false;
+    }
+    void bigPicturesForABox()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readInPart);
+        GameFolder folder;
+        folder.write("p.bmp", bytes.toStdString());
+        const QSize box(80, 80);
+        const QString path = QString::fromStdString((folder / "p.bmp").string());
+        const QImage whole = host::loadPicture(path);
+        const auto file = openPickedFile(path.toStdString());
+        const QImage forBox = host::readPictureFor(*file, path, box);
+        QCOMPARE(forBox.size() == host::PictureBox::thinnedSize(box), readInPart);
+        QCOMPARE(host::PictureBox::fitted(forBox, box), host::PictureBox::fitted(whole, box));
+    }
+
+    // A big plain bitmap cut short is refused, read in part or not.
+    void aBigBitmapCutShortIsRefused()
+    {
+        QImage picture(1000, 1000, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "BMP");
+        GameFolder folder;
+        folder.write("p.bmp", bytes.left(bytes.size() / 2).toStdString());
+        const QString path = QString::fromStdString((folder / "p.bmp").string());
+        const auto file = openPickedFile(path.toStdString());
+        try {
+            host::readPictureFor(*file, path, QSize(80, 80));
+            QFAIL("read");
+        } catch (const host::PictureError &e) {
+            QCOMPARE(int(e.reason), int(host::PictureError::Reason::Incomplete));
         }
     }
 

@@ -206,7 +206,7 @@ private slots:
     void windowsCarryTheProgramsIdentity()
     {
         QCOMPARE(QGuiApplication::desktopFileName(), QString("org.varnoth.varnoth"));
-        const QIcon icon = QApplication::windowIcon();
+        const QIcon icon = programIcon();
         for (const int size : {16, 24, 32, 48, 64}) {
             const QImage picture = icon.pixmap(size).toImage();
             QCOMPARE(picture.size(), QSize(size, size));
@@ -216,6 +216,9 @@ private slots:
         }
         GameFolder game;
         game.populate();
+        // Given to the windows once the main window is up (the real program's is checked
+        // on the real window, in open_game_test.sh).
+        QApplication::setWindowIcon(icon);
         const auto form = openEditor(game.ops());
         QVERIFY(form);
         form->Command6_Click();

@@ -49,8 +49,9 @@ check "the editor opens on a folder given as ../war one" test -n "$main"
 check "its working copies are in the game folder" test -e "$game/1.bmp"
 check "its lock too" test -e "$game/.varnoth.lock"
 check "nothing is made where it was started" test -z "$(ls -A "$scratch/elsewhere")"
-check "the window has the program's icon" \
-  bash -c "xprop -id $main _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
+has_icon() { xprop -id "$main" _NET_WM_ICON | grep -q 'Icon (16 x 16)'; }
+xs_wait_for 3 "the window's icon" has_icon
+check "the window has the program's icon" has_icon
 check "the window names its program" \
   bash -c "xprop -id $main WM_CLASS | grep -q '\"varnoth\", \"Varnoth\"'"
 xs_click "$main" $(player_button 2)
