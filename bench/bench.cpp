@@ -179,7 +179,9 @@ void measureStartupPhases(const QStringList &programs, const QStringList &names,
         }
     }
     for (int i = 0; i < programs.size(); ++i) {
-        report(QString("start-up phases of the %1 (medians of %2 runs, ms):").arg(names[i]).arg(rounds));
+        report(QString("start-up phases of the %1 (medians of %2 runs, ms):")
+                   .arg(names[i])
+                   .arg(rounds));
         auto &figures = phases[static_cast<std::size_t>(i)];
         for (const QString &phase : order[static_cast<std::size_t>(i)])
             report(QString("  %1 %2").arg(phase, -34).arg(figures[phase].median(), 7, 'f', 2));

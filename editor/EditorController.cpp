@@ -58,8 +58,7 @@ void Form1::showPortraitOf(int slot)
     try {
         const auto file = editing_.portraits().readWorkingCopy(player);
         Image1->setPicture(host::readPictureFor(
-            *file, QString::fromStdString(PortraitStore::workingCopyName(player)),
-            Image1->size()));
+            *file, QString::fromStdString(PortraitStore::workingCopyName(player)), Image1->size()));
     } catch (const host::PictureError &) {
         Image1->clearPicture();
     } catch (const FileError &) {
@@ -135,7 +134,7 @@ void Form1::Form_Unload(bool &Cancel)
     Q_UNUSED(Cancel); // closing always goes on; unsaved changes are not asked about
     if (chooser_)
         chooser_->close(); // no picture may be written once the working copies are gone
-    tidyUp(); // if the window closed before it was ever painted
+    tidyUp();              // if the window closed before it was ever painted
     const std::vector<FileError> failures = editing_.discard();
     if (failures.empty())
         return;

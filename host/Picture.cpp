@@ -219,8 +219,9 @@ QImage readPictureFor(InputFile &input, const QString &name, QSize box)
     for (int y = 0; y < to.height(); ++y) {
         const int sourceY = PictureBox::thinnedSource(y, to.height(), bitmap->height);
         const int fileRow = bitmap->topDown ? sourceY : bitmap->height - 1 - sourceY;
-        const ssize_t read = ::pread(input.descriptor(), row.data(), static_cast<std::size_t>(stride),
-                                    bitmap->offset + fileRow * stride);
+        const ssize_t read =
+            ::pread(input.descriptor(), row.data(), static_cast<std::size_t>(stride),
+                    bitmap->offset + fileRow * stride);
         if (read != stride)
             throw PictureError(name, PictureError::Reason::Incomplete);
         auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));

@@ -21,8 +21,8 @@ QImage PictureBox::fitted(const QImage &picture, QSize size)
     QImage shown = picture;
     if (needsThinning(picture.size(), size)) {
         const QSize to = thinnedSize(size);
-        shown = QImage(to, picture.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                     : QImage::Format_RGB32);
+        shown =
+            QImage(to, picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         for (int y = 0; y < to.height(); ++y) {
             const int sourceY = thinnedSource(y, to.height(), picture.height());
             auto *row = reinterpret_cast<QRgb *>(shown.scanLine(y));

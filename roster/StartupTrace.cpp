@@ -49,8 +49,8 @@ double processStart()
     std::string field;
     for (int i = 3; i <= 22 && fields >> field; ++i) {
     }
-    const double sinceBoot = std::strtod(field.c_str(), nullptr) * 1e3 /
-                             static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const double sinceBoot =
+        std::strtod(field.c_str(), nullptr) * 1e3 / static_cast<double>(::sysconf(_SC_CLK_TCK));
     return now(CLOCK_MONOTONIC) - (now(CLOCK_BOOTTIME) - sinceBoot);
 }
 

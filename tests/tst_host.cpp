@@ -365,13 +365,13 @@ private slots:
         const qint32 negative = -picture.height();
         std::memcpy(topDown.data() + 22, &negative, 4);
         QTest::newRow("24-bit, top-down") << topDown << true;
-        QTest::newRow("tall and narrow") << encoded(picture.transformed(QTransform().rotate(90)), "BMP")
-                                         << true;
+        QTest::newRow("tall and narrow")
+            << encoded(picture.transformed(QTransform().rotate(90)), "BMP") << true;
         QTest::newRow("8-bit, a palette: decoded whole")
             << encoded(picture.convertToFormat(QImage::Format_Indexed8), "BMP") << false;
         QTest::newRow("a PNG: decoded whole") << encoded(picture, "PNG") << false;
-        QTest::newRow("small: decoded whole") << encoded(picture.copy(0, 0, 500, 400), "BMP")
-                                              << false;
+        QTest::newRow("small: decoded whole")
+            << encoded(picture.copy(0, 0, 500, 400), "BMP") << false;
     }
     void bigPicturesForABox()
     {
