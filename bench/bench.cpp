@@ -320,6 +320,16 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
 
 // Runs the event loop from start() until done() holds, and gives the longest time the loop
 // went without turning, and the time until done.
+// Lets the event loop run what a newly shown window set off, as the moments before a user's
+// first click do.
+void settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 std::pair<double, double> stallWhile(const std::function<void()> &start,
                                      const std::function<bool()> &done)
 {
@@ -382,6 +392,7 @@ void measureChooser(const QString &demo, const QString &root, int files, int bit
         SystemFileOps inBig(FolderHandle::open(big.toStdString()));
         auto form = openEditor(inBig);
         form->show();
+        settle(); // a user's click on "Change" comes after what the first paint set off
         const auto [stall, total] =
             stallWhile([&] { form->Command6_Click(); }, [&] { return complete(form->chooser()); });
         report(QString("chooser opening in a folder of %1 files: longest stall %2 ms (budget "
@@ -449,6 +460,8 @@ void measureHugeRoster(const QString &probe, const QString &demo, const QString 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // VARNOTH_BENCH=startup or chooser: that part alone, for measuring while working on it.
+    const QByteArray only = qgetenv("VARNOTH_BENCH");
     if (argc < 6) {
         std::fprintf(stderr, "usage: varnoth_bench PROBE EMPTY TEXT DEMO ROUNDS [VARNOTH]\n");
         return 2;
@@ -460,6 +473,10 @@ int main(int argc, char **argv)
     const int rounds = argc > 5 ? std::atoi(argv[5]) : 15;
     QTemporaryDir scratch;
 
+    if (only == "chooser") {
+        measureChooser(demo, scratch.path(), 100000, 1000);
+        return 0;
+    }
     const QString startGame = makeGame(demo, scratch.path() + "/start", 80);
     measureStartup({probe, empty, text}, startGame, rounds);
     // Start-up in a folder that also holds 100,000 other files.
@@ -473,8 +490,7 @@ int main(int argc, char **argv)
         measureStartupPhases({QFileInfo(argv[6]).absoluteFilePath(), empty, text},
                              {"editor", "empty window", "window with one label"}, startGame,
                              rounds);
-    // VARNOTH_BENCH=startup: start-up alone, for measuring while working on it.
-    if (qgetenv("VARNOTH_BENCH") == "startup")
+    if (only == "startup")
         return 0;
     measureSwitchAndSave(makeGame(demo, scratch.path() + "/small", 80), 80, rounds);
     const QString large = makeGame(demo, scratch.path() + "/large", 4000);

@@ -50,9 +50,13 @@ void FolderReading::readSlice()
     iterator_ = fs::directory_iterator();
     FolderEntries entries = std::move(*entries_);
     entries_.reset();
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
-        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
     emit finished(entries);
+}
+
+void sortByName(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
 }

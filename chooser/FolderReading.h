@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <filesystem>
@@ -36,8 +37,7 @@ public:
     static constexpr int SliceMilliseconds = 8;
 
 signals:
-    // Every entry of the folder but the hidden ones, sorted by name without regard to
-    // letter case.
+    // Every entry of the folder but the hidden ones, in the order the folder gives them.
     void finished(const FolderEntries &entries);
 
 private:
@@ -47,3 +47,7 @@ private:
     std::optional<FolderEntries> entries_;
     QTimer slices_;
 };
+
+// Sorts names as the lists show them: by name without regard to letter case. Each list
+// sorts only what it keeps (a folder of 100,000 files holds a few folders and bitmaps).
+void sortByName(QStringList &names);

@@ -116,12 +116,16 @@ void FolderList::setPath(const QString &path)
 void FolderList::showEntries(const FolderEntries &entries)
 {
     listing_ = false;
+    QStringList names;
+    for (const auto &[name, isFolder] : entries) {
+        if (isFolder)
+            names.append(name);
+    }
+    sortByName(names);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const int depth = count();
     const QDir here(path_);
-    for (const auto &[name, isFolder] : entries) {
-        if (!isFolder)
-            continue;
+    for (const QString &name : names) {
         auto *item = new QListWidgetItem(closed, name, this);
         item->setData(PathRole, here.absoluteFilePath(name));
         item->setData(DepthRole, depth);
@@ -152,6 +156,7 @@ void FileList::showEntries(const FolderEntries &entries)
         if (!isFolder && name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
             names.append(name);
     }
+    sortByName(names);
     model_->setStringList(names);
     listing_ = false;
     emit listingFinished();
