@@ -91,5 +91,7 @@ CommandLine readCommandLine(const QStringList &arguments)
         return refuse(texts::EmptyFolderArgument());
     command.folder = folders.value(0);
     command.askForFolder = parser.isSet(ask);
+    command.namesDisplay =
+        parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display"));
     return command;
 }

@@ -15,6 +15,8 @@ struct CommandLine
     QString folder;
     // Without a folder, ask for one (the desktop menu's way of starting the editor).
     bool askForFolder = false;
+    // The toolkit's -platform or -display names where the windows go.
+    bool namesDisplay = false;
     // For Help, Version and Refuse: the text to print, ready, ending in a line break.
     QString output;
 };

@@ -11,6 +11,7 @@
 #include "roster/StartupTrace.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +67,8 @@ int main(int argc, char **argv)
     startupTrace::mark("command line");
     if (command.action != CommandLine::Action::Open)
         return answer(command);
-    if (!hasDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                    std::getenv("QT_QPA_PLATFORM"))) {
+    if (!command.namesDisplay && !hasDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                             std::getenv("QT_QPA_PLATFORM"))) {
         sayNoDisplay(texts::NoDisplayText());
         return EXIT_FAILURE;
     }
@@ -121,13 +122,14 @@ int main(int argc, char **argv)
         startupTrace::mark("first paint");
         if (startupTrace::isOn())
             std::fputs(startupTrace::table().c_str(), stderr);
-        // The window manager takes the icon a moment later: decoding its sizes need not
-        // hold back the window.
-        QApplication::setWindowIcon(programIcon());
+        // Once the first frame is out: decoding the icon's sizes need not hold it back, and
+        // the window manager takes the icon a moment later.
+        QTimer::singleShot(0, [] { QApplication::setWindowIcon(programIcon()); });
     });
     main.show();
     startupTrace::mark("shown");
     const int status = QApplication::exec();
+    app.onFailure = nullptr; // the editor goes before the application
     // Remembered at the end: writing settings forces them to the disk, which would delay
     // the window at start.
     rememberGame(QDir::currentPath());

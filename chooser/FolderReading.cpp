@@ -30,8 +30,9 @@ void FolderReading::readSlice()
     QElapsedTimer clock;
     clock.start();
     std::error_code ec;
-    // The entry's kind comes with its name, so a file costs no extra system call, and every
-    // entry is judged here, never skipped in bulk inside one step.
+    // The entry's kind comes with its name where the file system gives it (a link, or a
+    // file system that does not, costs a look at the entry), and every entry is judged
+    // here, never skipped in bulk inside one step.
     while (iterator_ != fs::directory_iterator()) {
         const std::string &native = iterator_->path().native();
         const std::size_t slash = native.rfind('/');

@@ -27,8 +27,13 @@ QString playerList(const std::vector<int> &players)
 void Form1::Form_Load()
 {
     editing_.open();
-    showTextsOf(0);
-    Changeplayer(0);
+    try {
+        showTextsOf(0);
+        Changeplayer(0);
+    } catch (...) {
+        editing_.discard(); // a start-up that fails leaves no working copy behind
+        throw;
+    }
 }
 
 void Form1::Changeplayer(int Num)
@@ -142,9 +147,9 @@ void Form1::Form_Unload(bool &Cancel)
     for (const FileError &e : failures)
         lines << host::failureText(e);
     const QString text = texts::CloseFailedText().arg(lines.join(QLatin1Char('\n')));
-    if (endingFromOutside_)
-        host::printMessage(text);
-    else
+    // On standard error in any case: a signal may end the box before anyone has read it.
+    host::printMessage(text);
+    if (!endingFromOutside_)
         host::showMessage(this, texts::MainTitle(), text);
 }
 

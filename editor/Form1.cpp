@@ -175,14 +175,15 @@ void Form1::wireEvents()
 
 bool Form1::event(QEvent *event)
 {
+    const bool done = QWidget::event(event);
     if (event->type() == QEvent::Paint && !painted_) {
         painted_ = true;
-        // Reading the whole game folder for a killed editor's leftovers would hold back the
-        // window in a folder of many files: it waits for the window to be up.
-        QTimer::singleShot(0, this, guard([this] { tidyUp(); }));
         emit firstPainted();
+        // Reading the whole game folder for a killed editor's leftovers would hold back the
+        // window in a folder of many files: it waits until the first frame is out.
+        QTimer::singleShot(0, this, guard([this] { tidyUp(); }));
     }
-    return QWidget::event(event);
+    return done;
 }
 
 void Form1::tidyUp()

@@ -67,7 +67,8 @@ public:
 
 signals:
     void defect(const QString &what);
-    // The window was painted for the first time: what can wait for it may go on.
+    // The window was painted for the first time (its frame is not out yet: what can wait
+    // for it goes on through the event loop).
     void firstPainted();
 
 protected:

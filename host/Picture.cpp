@@ -180,14 +180,20 @@ struct PlainBitmap
 
 std::optional<PlainBitmap> plainBitmap(const QByteArray &header)
 {
-    if (header.size() < 34 || !header.startsWith("BM") || little(header, 14, 4) < 40 ||
-        little(header, 26, 2) != 1 || little(header, 28, 2) != 24 || little(header, 30, 4) != 0)
+    // 65,535 a side at most: far past any picture the toolkit would allocate, and small
+    // enough that no size computed from it overflows.
+    constexpr std::int32_t MostPixels = 0xFFFF;
+    if (header.size() < 34 || !header.startsWith("BM") || little(header, 26, 2) != 1 ||
+        little(header, 28, 2) != 24 || little(header, 30, 4) != 0)
         return std::nullopt;
+    const std::uint32_t headerSize = little(header, 14, 4);
     PlainBitmap bitmap;
     bitmap.offset = little(header, 10, 4);
     bitmap.width = static_cast<std::int32_t>(little(header, 18, 4));
     const auto height = static_cast<std::int32_t>(little(header, 22, 4));
-    if (bitmap.width <= 0 || height == 0 || height == INT32_MIN)
+    if (headerSize < 40 || headerSize > 124 || bitmap.offset < 14 + qint64(headerSize) ||
+        bitmap.width <= 0 || bitmap.width > MostPixels || height == 0 || height < -MostPixels ||
+        height > MostPixels)
         return std::nullopt;
     bitmap.topDown = height < 0;
     bitmap.height = std::abs(height);
@@ -206,9 +212,9 @@ QImage readPictureFor(InputFile &input, const QString &name, QSize box)
     const std::optional<PlainBitmap> bitmap = plainBitmap(header);
     const QSize full = bitmap ? QSize(bitmap->width, bitmap->height) : QSize();
     // The toolkit's allocation limit holds here too: what it would not decode is not read.
-    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20; // 0: none
     if (!bitmap || !PictureBox::needsThinning(full, box) ||
-        qint64(full.width()) * full.height() * 4 > limit ||
+        (limit > 0 && qint64(full.width()) * full.height() * 4 > limit) ||
         isTruncatedBitmap(header, static_cast<qint64>(input.size())))
         return readPicture(input, name);
 

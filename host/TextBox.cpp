@@ -2,6 +2,7 @@
 
 #include "host/CodePage.h"
 
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -62,37 +63,54 @@ TextBox::TextBox(int typingLimit, QWidget *parent)
     // typing limit is the validator's alone.
     setMaxLength(std::numeric_limits<int>::max());
     setValidator(validator_);
-    connect(this, &QLineEdit::textEdited, this, &TextBox::takeEdit);
+    // Any change counts, however it comes: typing, pasting, undo, or a screen reader's or
+    // dictation tool's setting of the text (which no validator sees).
+    connect(this, &QLineEdit::textChanged, this, &TextBox::followChange);
 }
 
 void TextBox::setText(const QString &text)
 {
-    whole_ = text;
-    showStart(0); // a long text from its start
-}
-
-void TextBox::takeEdit(const QString &shown)
-{
-    // Every edit happens in the part shown, which is the start of the whole text.
-    whole_ = shown + whole_.mid(shown_);
-    shown_ = shown.size();
-    if (whole_.size() > shown_ && shown_ < ShownLimit)
-        showStart(cursorPosition()); // the rest moves up into view
-}
-
-void TextBox::showStart(qsizetype cursor)
-{
-    const QString start = whole_.left(ShownLimit);
-    shown_ = start.size();
-    validator_->prime(start);
+    rest_ = text.mid(ShownLimit);
+    const QString start = text.left(ShownLimit); // a long text from its start
+    validator_->prime(start); // text from code is not typing: nothing of it is cut
     QLineEdit::setText(start);
-    setCursorPosition(static_cast<int>(std::min(cursor, shown_)));
-    setToolTip(whole_.size() > ShownLimit
-                   ? tr("Only the first %L1 of %L2 characters are shown; the rest is kept as it "
-                        "is.")
-                         .arg(ShownLimit)
-                         .arg(whole_.size())
-                   : QString());
+    setCursorPosition(0);
+}
+
+QString TextBox::wholeText() const
+{
+    return text() + rest_;
+}
+
+void TextBox::followChange(const QString &shown)
+{
+    validator_->prime(shown);
+    // Every change happens in the part shown, the start of the whole text; as that gets
+    // shorter, the rest moves up into view, once the change is done.
+    if (!rest_.isEmpty() && shown.size() < ShownLimit && !refillQueued_) {
+        refillQueued_ = true;
+        QTimer::singleShot(0, this, [this] { refill(); });
+    }
+    const qsizetype whole = shown.size() + rest_.size();
+    setToolTip(whole > ShownLimit ? tr("Only the first %L1 of %L2 characters are shown; the "
+                                       "rest is kept as it is.")
+                                        .arg(ShownLimit)
+                                        .arg(whole)
+                                  : QString());
+}
+
+void TextBox::refill()
+{
+    refillQueued_ = false;
+    const qsizetype room = ShownLimit - text().size();
+    if (rest_.isEmpty() || room <= 0)
+        return;
+    const int cursor = cursorPosition();
+    const QString shown = text() + rest_.left(room);
+    rest_.remove(0, room);
+    validator_->prime(shown);
+    QLineEdit::setText(shown);
+    setCursorPosition(cursor);
 }
 
 } // namespace host

@@ -28,16 +28,16 @@ public:
     // Hides QLineEdit::setText so that text from code is never cut or refused.
     void setText(const QString &text);
     // The text with any edits, also the part beyond what is shown.
-    QString wholeText() const { return whole_; }
+    QString wholeText() const;
 
 private:
-    void takeEdit(const QString &shown);
-    void showStart(qsizetype cursor);
+    void followChange(const QString &shown);
+    void refill();
 
     int typingLimit_;
     TypingLimit *validator_;
-    QString whole_;
-    qsizetype shown_ = 0; // how much of whole_ the box holds: its start
+    QString rest_; // what follows the part shown
+    bool refillQueued_ = false;
 };
 
 } // namespace host

@@ -220,7 +220,7 @@ inline QString NoDisplayText()
 inline QString UnreachableDisplayText()
 {
     return QCoreApplication::translate(
-        "Varnoth", "no display to show the editor on (the window system cannot be reached)");
+        "Varnoth", "no display to show the editor on (the window system could not be started)");
 }
 inline QString FatalText()
 {

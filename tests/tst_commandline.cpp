@@ -1,6 +1,7 @@
 // The command line, read without an application object, as the program reads it before
 // any window system is touched.
 #include "app/CommandLine.h"
+#include "app/Startup.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -70,6 +71,51 @@ private slots:
         QCOMPARE(command.output.isEmpty(), action == CommandLine::Action::Open);
         if (!command.output.isEmpty())
             QVERIFY(command.output.endsWith('\n'));
+    }
+
+    // Whether there is somewhere to show the windows, as the program asks before it
+    // makes the application object (without one, the toolkit would abort).
+    void aDisplayToShowOn_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("x11");     // empty: not set
+        QTest::addColumn<QString>("wayland"); // empty: not set
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("display");
+        QTest::newRow("nothing") << QStringList{} << ""
+                                 << ""
+                                 << "" << false;
+        QTest::newRow("an X display") << QStringList{} << ":0"
+                                      << ""
+                                      << "" << true;
+        QTest::newRow("a Wayland display") << QStringList{} << ""
+                                           << "wayland-0"
+                                           << "" << true;
+        QTest::newRow("a platform named in the environment") << QStringList{} << ""
+                                                             << ""
+                                                             << "offscreen" << true;
+        QTest::newRow("-platform on the command line")
+            << QStringList{"-platform", "offscreen", "/games/war"} << ""
+            << ""
+            << "" << true;
+        QTest::newRow("-display on the command line") << QStringList{"-display", ":1"} << ""
+                                                      << ""
+                                                      << "" << true;
+    }
+    void aDisplayToShowOn()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, x11);
+        QFETCH(QString, wayland);
+        QFETCH(QString, platform);
+        QFETCH(bool, display);
+        const CommandLine command = readCommandLine(QStringList{"/usr/bin/varnoth"} + arguments);
+        const QByteArray x = x11.toLatin1(), w = wayland.toLatin1(), p = platform.toLatin1();
+        const bool shown =
+            command.namesDisplay || hasDisplay(x11.isEmpty() ? nullptr : x.constData(),
+                                               wayland.isEmpty() ? nullptr : w.constData(),
+                                               platform.isEmpty() ? nullptr : p.constData());
+        QCOMPARE(shown, display);
     }
 
     void helpNamesTheProgramAndEveryOption()

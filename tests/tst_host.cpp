@@ -12,6 +12,7 @@
 #include "roster/SaveJournal.h"
 #include "roster/SystemFileOps.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QImageWriter>
@@ -165,6 +166,11 @@ private slots:
     {
         host::TextBox box(15);
         box.show();
+        // As the event loop runs between one key and the next.
+        const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(&box, k, modifiers);
+            QCoreApplication::processEvents();
+        };
         const QString text = QString(9000, 'a') + "THE END";
         box.setText(text);
         QCOMPARE(box.text(), text.left(host::TextBox::ShownLimit));
@@ -172,26 +178,61 @@ private slots:
         QVERIFY(box.toolTip().contains("9,007")); // says there is more than it shows
 
         box.setSelection(0, 5);
-        QTest::keyClick(&box, Qt::Key_X);
+        key(Qt::Key_X);
         QCOMPARE(box.wholeText(), "x" + text.mid(5));
         QCOMPARE(box.text().size(), qsizetype(host::TextBox::ShownLimit)); // filled again
         QCOMPARE(box.cursorPosition(), 1);
 
         box.end(false);
-        QTest::keyClick(&box, Qt::Key_Y); // would make it longer: left out, as for any long text
+        key(Qt::Key_Y); // would make it longer: left out, as for any long text
         QCOMPARE(box.wholeText(), "x" + text.mid(5));
 
-        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&box, Qt::Key_Delete);
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_Delete);
         QCOMPARE(box.wholeText(), ("x" + text.mid(5)).mid(host::TextBox::ShownLimit));
-        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&box, Qt::Key_Delete);
-        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&box, Qt::Key_Delete);
+        for (int i = 0; i < 2; ++i) {
+            key(Qt::Key_A, Qt::ControlModifier);
+            key(Qt::Key_Delete);
+        }
         QCOMPARE(box.wholeText(), QString());
         QVERIFY(box.toolTip().isEmpty());
         QTest::keyClicks(&box, "Short again");
         QCOMPARE(box.wholeText(), QString("Short again"));
+    }
+
+    // A change that comes some other way than typing counts all the same: the toolkit's
+    // own setText (a screen reader's or dictation tool's set-text), clear(), and an insert
+    // through the accessibility interface.
+    void changesFromElsewhereCount_data()
+    {
+        QTest::addColumn<int>("length"); // of the text in the box before
+        QTest::addColumn<QString>("how");
+        for (const int length : {10, 5000}) {
+            for (const char *how : {"setText", "clear", "accessible insert"})
+                QTest::addRow("%s, %d characters", how, length) << length << how;
+        }
+    }
+    void changesFromElsewhereCount()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, how);
+        host::TextBox box(15);
+        const QString text = QString(length, 'a');
+        box.setText(text);
+        const QString rest = text.mid(host::TextBox::ShownLimit); // what the box does not show
+        if (how == "setText") {
+            static_cast<QLineEdit &>(box).setText("Said");
+            QCOMPARE(box.wholeText(), "Said" + rest);
+        } else if (how == "clear") {
+            box.clear();
+            QCOMPARE(box.wholeText(), rest);
+        } else {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&box);
+            QVERIFY(accessible && accessible->editableTextInterface());
+            box.setText("Short");
+            accessible->editableTextInterface()->insertText(0, "A ");
+            QCOMPARE(box.wholeText(), QString("A Short"));
+        }
     }
 
     void optionGroupSemantics()
@@ -386,6 +427,24 @@ private slots:
         const QImage forBox = host::readPictureFor(*file, path, box);
         QCOMPARE(forBox.size() == host::PictureBox::thinnedSize(box), readInPart);
         QCOMPARE(host::PictureBox::fitted(forBox, box), host::PictureBox::fitted(whole, box));
+    }
+
+    // A header claiming the largest sizes a bitmap can name is refused, not read: nothing
+    // overflows on the way (the sanitizer build would stop at it).
+    void aBitmapClaimingAHugeSizeIsRefused()
+    {
+        for (const int height : {0x7FFFFFFF, -0x7FFFFFFF}) {
+            std::string bytes = makeBitmap(4, 4, 1, 2, 3);
+            const qint32 width = 0x7FFFFFFF;
+            std::memcpy(bytes.data() + 18, &width, 4);
+            std::memcpy(bytes.data() + 22, &height, 4);
+            GameFolder folder;
+            folder.write("p.bmp", bytes);
+            const QString path = QString::fromStdString((folder / "p.bmp").string());
+            const auto file = openPickedFile(path.toStdString());
+            QVERIFY_THROWS_EXCEPTION(host::PictureError,
+                                     host::readPictureFor(*file, path, QSize(80, 80)));
+        }
     }
 
     // A big plain bitmap cut short is refused, read in part or not.
