@@ -59,6 +59,24 @@ struct stat statOf(const fs::path &file)
     return st;
 }
 
+// Opening the game in folder is refused for problem, naming file, and changes nothing in
+// the folder; the refusal goes to refused, for what else there is to check.
+void expectOpenRefused(GameFolder &folder, FileError::Problem problem, const fs::path &file,
+                       std::optional<FileError> *refused = nullptr)
+{
+    const auto before = folder.snapshot();
+    try {
+        GameFiles(folder.ops()).open();
+        QFAIL("the game was opened");
+    } catch (const FileError &e) {
+        QCOMPARE(int(e.problem), int(problem));
+        QCOMPARE(e.file, file);
+        if (refused)
+            refused->emplace(e);
+    }
+    QVERIFY(folder.snapshot() == before);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FileStatus)
@@ -272,16 +290,8 @@ private slots:
         folder.write(".player1.bmp", "not a portrait either");
         folder.write(".notes.txt.varnoth-0123456789ab.tmp", "planted");
         folder.write(".varnoth-save.journal", journal.toStdString());
-        const auto before = folder.snapshot();
-        GameFiles files(folder.ops());
-        try {
-            files.open();
-            QFAIL("opened");
-        } catch (const FileError &e) {
-            QCOMPARE(int(e.problem), int(FileError::Problem::Damaged));
-            QCOMPARE(e.file, fs::path(".varnoth-save.journal"));
-        }
-        QVERIFY(folder.snapshot() == before); // nothing renamed, the journal left for the user
+        // Nothing renamed, the journal left for the user.
+        expectOpenRefused(folder, FileError::Problem::Damaged, ".varnoth-save.journal");
     }
 
     void theRoundTripOfAJournal()
@@ -417,18 +427,9 @@ private slots:
         to.replace("ELSEWHERE", QString::fromStdString(elsewhere.path().string()));
         to.replace("OUTSIDE", QString::fromStdString(elsewhere.path().filename().string()));
         fs::create_symlink(to.toStdString(), folder / "players.dat");
-        const auto before = folder.snapshot();
-
-        GameFiles files(folder.ops());
-        try {
-            files.open();
-            QFAIL("opened");
-        } catch (const FileError &e) {
-            QCOMPARE(int(e.problem), int(FileError::Problem::LinkOut));
-            QCOMPARE(e.file, fs::path("players.dat"));
-            QVERIFY2(!e.found.empty(), e.what()); // where it points, for the message
-        }
-        QVERIFY(folder.snapshot() == before);
+        std::optional<FileError> refused;
+        expectOpenRefused(folder, FileError::Problem::LinkOut, "players.dat", &refused);
+        QVERIFY(refused && !refused->found.empty()); // where it points, for the message
     }
 
     // A game file that is a link to another game file, or to one of the editor's own files,
@@ -462,16 +463,7 @@ private slots:
             fs::remove(folder / name.toStdString());
             fs::create_symlink("seven.bmp", folder / name.toStdString());
         }
-        const auto before = folder.snapshot();
-        GameFiles files(folder.ops());
-        try {
-            files.open();
-            QFAIL("opened");
-        } catch (const FileError &e) {
-            QCOMPARE(int(e.problem), int(FileError::Problem::LinkInside));
-            QCOMPARE(e.file, fs::path(name.toStdString()));
-        }
-        QVERIFY(folder.snapshot() == before);
+        expectOpenRefused(folder, FileError::Problem::LinkInside, name.toStdString());
     }
 
     // A temporary that goes missing after the commit point, during the save itself, is a
