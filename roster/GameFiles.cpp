@@ -111,7 +111,9 @@ PlayerRoster GameFiles::open()
         try {
             RosterFile::read(ops_, rosterPlace, roster, [&](int slot) {
                 const auto started = std::chrono::steady_clock::now();
-                portraits_.openWorkingCopy(playerNumber(slot));
+                // Looked at above already: game[0] is players.dat, then the portraits.
+                portraits_.openWorkingCopy(playerNumber(slot),
+                                           game[static_cast<std::size_t>(playerNumber(slot))]);
                 made = playerNumber(slot);
                 startupTrace::addTo("working copies",
                                     std::chrono::duration<double, std::milli>(

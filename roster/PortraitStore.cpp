@@ -33,8 +33,12 @@ std::string PortraitStore::workingCopyName(int player)
 
 void PortraitStore::openWorkingCopy(int player)
 {
+    openWorkingCopy(player, ops_.status(portraitName(player)));
+}
+
+void PortraitStore::openWorkingCopy(int player, const FileStatus &portrait)
+{
     const std::string name = portraitName(player);
-    const FileStatus portrait = ops_.status(name);
     if (portrait.leadsOut)
         throw FileError::linkOut(name, portrait.pointsTo);
     try {

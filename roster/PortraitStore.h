@@ -25,6 +25,8 @@ public:
     // link is read where it leads, only if that is inside the game folder. The working copy
     // is readable by no one who cannot read the portrait.
     void openWorkingCopy(int player);
+    // The same, for a portrait already looked at (status of portraitName(player)).
+    void openWorkingCopy(int player, const FileStatus &portrait);
     // Replaces N.bmp with the given bytes (a new picture from the chooser).
     void storeWorkingCopy(int player, std::string_view bytes);
     // Opens N.bmp to be shown; a link there is refused, never followed.
