@@ -1,12 +1,12 @@
 #include "app/GameSession.h"
 
 #include "app/Startup.h"
+#include "app/StartupTrace.h"
 #include "editor/Form1.h"
+#include "folder/GameLock.h"
 #include "host/FailureText.h"
 #include "host/MessageBox.h"
 #include "host/Texts.h"
-#include "roster/GameLock.h"
-#include "roster/StartupTrace.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "folder/SystemFileOps.h"
 #include "host/Picture.h"
-#include "roster/SystemFileOps.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
+#include "app/StartupTrace.h"
 #include "editor/Form1.h"
+#include "folder/GameLock.h"
+#include "folder/SaveJournal.h"
 #include "host/FailureText.h"
 #include "host/Fonts.h"
 #include "host/MessageBox.h"
 #include "host/Plurals.h"
 #include "host/Texts.h"
-#include "roster/GameLock.h"
-#include "roster/SaveJournal.h"
-#include "roster/StartupTrace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,7 +84,10 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder)
 std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture)
 {
     try {
-        auto main = std::make_unique<Form1>(ops, std::move(loadPicture));
+        OpeningSteps steps{startupTrace::mark, [](double milliseconds) {
+                               startupTrace::addTo("working copies", milliseconds);
+                           }};
+        auto main = std::make_unique<Form1>(ops, std::move(loadPicture), std::move(steps));
         startupTrace::mark("window built");
         main->Form_Load();
         startupTrace::mark("first player shown");

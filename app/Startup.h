@@ -1,7 +1,7 @@
 #pragma once
 
+#include "folder/FileOps.h"
 #include "host/Picture.h"
-#include "roster/FileOps.h"
 
 #include <memory>
 

@@ -5,10 +5,10 @@
 #include "app/OpenGame.h"
 #include "app/Signals.h"
 #include "app/Startup.h"
+#include "app/StartupTrace.h"
 #include "editor/Form1.h"
 #include "host/Application.h"
 #include "host/Texts.h"
-#include "roster/StartupTrace.h"
 
 #include <QDir>
 #include <QTimer>

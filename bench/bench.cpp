@@ -4,10 +4,10 @@
 #include "chooser/Form2.h"
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
+#include "folder/Replacement.h"
+#include "folder/SystemFileOps.h"
 #include "host/MessageBox.h"
 #include "host/Picture.h"
-#include "roster/Replacement.h"
-#include "roster/SystemFileOps.h"
 
 #include <QApplication>
 #include <QDir>

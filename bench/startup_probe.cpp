@@ -8,7 +8,7 @@
 #include "host/Application.h"
 #endif
 
-#include "roster/StartupTrace.h"
+#include "app/StartupTrace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -14,7 +14,7 @@ void store(std::string &field, const QString &shown)
 
 } // namespace
 
-Editing::Editing(FileOps &ops) : files_(ops) {}
+Editing::Editing(FileOps &ops, OpeningSteps steps) : files_(ops, std::move(steps)) {}
 
 void Editing::open()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/PageRule.h"
-#include "roster/FileOps.h"
+#include "folder/FileOps.h"
 #include "roster/GameFiles.h"
 #include "roster/PlayerRoster.h"
 
@@ -28,7 +28,7 @@ struct ShownTexts
 class Editing
 {
 public:
-    explicit Editing(FileOps &ops);
+    explicit Editing(FileOps &ops, OpeningSteps steps = {});
 
     // Start-up: reads the game (GameFiles::open); the first player is the one shown, and
     // no page yet.

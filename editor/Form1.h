@@ -2,9 +2,9 @@
 
 #include "editor/Editing.h"
 #include "editor/PageRule.h"
+#include "folder/FileOps.h"
 #include "host/Guarded.h"
 #include "host/Picture.h"
-#include "roster/FileOps.h"
 #include "roster/PlayerRoster.h"
 
 #include <QPointer>
@@ -34,7 +34,9 @@ class Form1 : public QWidget
 public:
     // All file operations go through ops, in the game's folder; the chooser reads the
     // pictures the user picks with loadPicture.
-    explicit Form1(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture);
+    // steps: what opening the game reports as it goes (the start-up trace).
+    explicit Form1(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture,
+                   OpeningSteps steps = {});
     ~Form1() override;
 
     // Start-up, players, save, picture, close: EditorController.cpp.

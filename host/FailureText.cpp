@@ -1,10 +1,10 @@
 #include "host/FailureText.h"
 
+#include "folder/FileError.h"
+#include "folder/SaveJournal.h"
 #include "host/CodePage.h"
 #include "host/Picture.h"
-#include "roster/FileError.h"
 #include "roster/RosterFile.h"
-#include "roster/SaveJournal.h"
 
 #include <QCoreApplication>
 #include <QFile>

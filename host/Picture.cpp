@@ -1,7 +1,7 @@
 #include "host/Picture.h"
 
+#include "folder/SystemFileOps.h"
 #include "host/PictureBox.h"
-#include "roster/SystemFileOps.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,9 @@
 #include "roster/GameFiles.h"
 
-#include "roster/GameLock.h"
-#include "roster/ReplaceRule.h"
-#include "roster/Replacement.h"
+#include "folder/GameLock.h"
+#include "folder/ReplaceRule.h"
+#include "folder/Replacement.h"
 #include "roster/RosterFile.h"
-#include "roster/StartupTrace.h"
 
 #include <cerrno>
 #include <chrono>
@@ -63,7 +62,15 @@ bool isEditorsOwn(const fs::path &place)
 
 } // namespace
 
-GameFiles::GameFiles(FileOps &ops) : ops_(ops), portraits_(ops) {}
+GameFiles::GameFiles(FileOps &ops, OpeningSteps steps)
+    : ops_(ops), steps_(std::move(steps)), portraits_(ops)
+{}
+
+void GameFiles::stepDone(const char *step) const
+{
+    if (steps_.done)
+        steps_.done(step);
+}
 
 std::vector<fs::path> GameFiles::gameFiles()
 {
@@ -99,10 +106,10 @@ PlayerRoster GameFiles::open()
     std::set<fs::path> places;
     for (const FileStatus &status : game)
         places.insert(status.place);
-    startupTrace::mark("game files looked at");
+    stepDone("game files looked at");
     // The save a killed editor had committed is finished before anything is read.
     SaveJournal::finish(ops_, places, ::geteuid());
-    startupTrace::mark("roll-forward");
+    stepDone("roll-forward");
     const fs::path rosterPlace = game.front().place;
 
     PlayerRoster roster;
@@ -115,10 +122,10 @@ PlayerRoster GameFiles::open()
                 portraits_.openWorkingCopy(playerNumber(slot),
                                            game[static_cast<std::size_t>(playerNumber(slot))]);
                 made = playerNumber(slot);
-                startupTrace::addTo("working copies",
-                                    std::chrono::duration<double, std::milli>(
-                                        std::chrono::steady_clock::now() - started)
-                                        .count());
+                if (steps_.workingCopyMade)
+                    steps_.workingCopyMade(std::chrono::duration<double, std::milli>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count());
             });
         } catch (const FileError &e) {
             throw e.file == rosterPlace ? e.about(RosterFile::FileName) : e;
@@ -128,7 +135,7 @@ PlayerRoster GameFiles::open()
         portraits_.discard(made);
         throw;
     }
-    startupTrace::mark("players.dat and working copies");
+    stepDone("players.dat and working copies");
     return roster;
 }
 
@@ -136,17 +143,18 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
 {
     // 1. Check: nothing is written unless every rename after the commit point can be done.
     const std::string text = RosterFile::text(roster);
+    const std::vector<fs::path> names = gameFiles();
     const std::vector<FileStatus> game = gameFileStatuses();
     std::set<fs::path> places;
     std::vector<Target> targets;
     for (std::size_t i = 0; i < game.size(); ++i) {
-        const fs::path name = gameFiles()[i];
-        if (auto refusal = replaceRefusal(name, game[i], ::geteuid()))
+        const FileStatus &status = game[i];
+        if (auto refusal = replaceRefusal(names[i], status, ::geteuid()))
             throw *refusal;
-        places.insert(game[i].place);
-        Target target{name, game[i].place, std::nullopt};
-        if (game[i].exists)
-            target.metadata = game[i].metadata;
+        places.insert(status.place);
+        Target target{names[i], status.place, std::nullopt};
+        if (status.exists)
+            target.metadata = status.metadata;
         targets.push_back(std::move(target));
     }
     // One this editor could not finish earlier comes first, so the two never mix.

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "roster/FileError.h"
-#include "roster/FileOps.h"
+#include "folder/FileError.h"
+#include "folder/FileOps.h"
+#include "folder/SaveJournal.h"
 #include "roster/PlayerRoster.h"
 #include "roster/PortraitStore.h"
-#include "roster/SaveJournal.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,23 @@ struct SaveReport
     std::vector<FileError> notRemade;
 };
 
+// What opening a game reports as it goes, for the start-up trace; either may be empty.
+struct OpeningSteps
+{
+    // A step of GameFiles::open is done: "game files looked at", "roll-forward",
+    // "players.dat and working copies".
+    std::function<void(const char *step)> done;
+    // One working copy was made, in this many milliseconds (made one after each record).
+    std::function<void(double milliseconds)> workingCopyMade;
+};
+
 // The game in one folder, as the editor works on it: players.dat, the portraits and the
 // working copies, all reached through ops. Every step the user's start-up, save and close
 // take on the files.
 class GameFiles
 {
 public:
-    explicit GameFiles(FileOps &ops);
+    explicit GameFiles(FileOps &ops, OpeningSteps steps = {});
 
     // Finishes a save that was cut short, reads players.dat and makes each player's working
     // copy right after that player's record. A game file that is a link out of the game
@@ -60,7 +71,9 @@ private:
     // Where each game file is, as status() says, each checked to lead to a file of its own
     // inside the folder (FileError LinkOut, LinkInside).
     std::vector<FileStatus> gameFileStatuses();
+    void stepDone(const char *step) const;
 
     FileOps &ops_;
+    OpeningSteps steps_;
     PortraitStore portraits_;
 };

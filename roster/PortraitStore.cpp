@@ -1,6 +1,6 @@
 #include "roster/PortraitStore.h"
 
-#include "roster/Replacement.h"
+#include "folder/Replacement.h"
 
 #include <unistd.h>
 

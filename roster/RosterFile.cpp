@@ -1,7 +1,7 @@
 #include "roster/RosterFile.h"
 
-#include "roster/FileError.h"
-#include "roster/Replacement.h"
+#include "folder/FileError.h"
+#include "folder/Replacement.h"
 
 #include <charconv>
 #include <limits>

@@ -7,12 +7,12 @@
 
 #include "app/Startup.h"
 #include "editor/Form1.h"
+#include "folder/FileOps.h"
 #include "host/OptionGroup.h"
 #include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/Plurals.h"
 #include "host/TextBox.h"
-#include "roster/FileOps.h"
 #include "roster/GameFiles.h"
 #include "roster/RosterFile.h"
 

@@ -4,11 +4,11 @@
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 
+#include "folder/ReplaceRule.h"
+#include "folder/Replacement.h"
+#include "folder/SaveJournal.h"
 #include "roster/GameFiles.h"
-#include "roster/ReplaceRule.h"
-#include "roster/Replacement.h"
 #include "roster/RosterFile.h"
-#include "roster/SaveJournal.h"
 
 #include <QtTest>
 

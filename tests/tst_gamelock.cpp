@@ -7,7 +7,7 @@
 #include "app/GameSession.h"
 #include "app/Startup.h"
 #include "editor/Form1.h"
-#include "roster/GameLock.h"
+#include "folder/GameLock.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

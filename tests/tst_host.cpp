@@ -2,6 +2,8 @@
 #include "support/GameFolder.h"
 #include "support/Ui.h"
 
+#include "folder/SaveJournal.h"
+#include "folder/SystemFileOps.h"
 #include "host/CodePage.h"
 #include "host/FailureText.h"
 #include "host/Guarded.h"
@@ -9,8 +11,6 @@
 #include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
-#include "roster/SaveJournal.h"
-#include "roster/SystemFileOps.h"
 
 #include <QAccessible>
 #include <QBuffer>

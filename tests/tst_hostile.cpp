@@ -7,8 +7,8 @@
 #include "support/Ui.h"
 
 #include "app/Startup.h"
+#include "folder/Replacement.h"
 #include "roster/PortraitStore.h"
-#include "roster/Replacement.h"
 
 #include <QElapsedTimer>
 #include <QStringListModel>

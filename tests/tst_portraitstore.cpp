@@ -2,7 +2,7 @@
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 
-#include "roster/FileError.h"
+#include "folder/FileError.h"
 #include "roster/PortraitStore.h"
 
 #include <QtTest>

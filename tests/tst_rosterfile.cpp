@@ -2,8 +2,8 @@
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
 
+#include "folder/FileError.h"
 #include "roster/CodeTables.h"
-#include "roster/FileError.h"
 #include "roster/RosterFile.h"
 
 #include <QtTest>

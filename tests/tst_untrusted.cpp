@@ -5,9 +5,9 @@
 #include "support/GameFolder.h"
 #include "support/OtherUser.h"
 
+#include "folder/SystemFileOps.h"
 #include "roster/GameFiles.h"
 #include "roster/RosterFile.h"
-#include "roster/SystemFileOps.h"
 
 #include <QtTest>
 

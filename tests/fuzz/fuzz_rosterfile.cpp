@@ -1,7 +1,7 @@
 // libFuzzer target for the players.dat reader: whatever the bytes, it reads them or refuses
 // them with a message naming a line, never crashes or hangs; what it reads, it writes back
 // in a form that reads back the same.
-#include "roster/FileError.h"
+#include "folder/FileError.h"
 #include "roster/RosterFile.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roster/FileOps.h"
+#include "folder/FileOps.h"
 
 #include <map>
 #include <optional>

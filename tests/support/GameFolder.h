@@ -1,7 +1,7 @@
 #pragma once
 
+#include "folder/SystemFileOps.h"
 #include "roster/PlayerRoster.h"
-#include "roster/SystemFileOps.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roster/Descriptor.h"
+#include "folder/Descriptor.h"
 
 #include <filesystem>
 #include <string>

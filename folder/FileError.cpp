@@ -1,4 +1,4 @@
-#include "roster/FileError.h"
+#include "folder/FileError.h"
 
 #include <system_error>
 

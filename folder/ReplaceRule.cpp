@@ -1,4 +1,4 @@
-#include "roster/ReplaceRule.h"
+#include "folder/ReplaceRule.h"
 
 std::optional<FileError> replaceRefusal(const std::filesystem::path &name, const FileStatus &status,
                                         unsigned user)

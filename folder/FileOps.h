@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roster/FileError.h"
+#include "folder/FileError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roster/FolderHandle.h"
+#include "folder/FolderHandle.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,9 +1,9 @@
-#include "roster/SaveJournal.h"
+#include "folder/SaveJournal.h"
 
-#include "roster/FileError.h"
-#include "roster/FolderHandle.h"
-#include "roster/ReplaceRule.h"
-#include "roster/Replacement.h"
+#include "folder/FileError.h"
+#include "folder/FolderHandle.h"
+#include "folder/ReplaceRule.h"
+#include "folder/Replacement.h"
 
 #include <cerrno>
 #include <optional>

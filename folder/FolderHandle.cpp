@@ -1,7 +1,7 @@
-#include "roster/FolderHandle.h"
+#include "folder/FolderHandle.h"
 
-#include "roster/Descriptor.h"
-#include "roster/FileError.h"
+#include "folder/Descriptor.h"
+#include "folder/FileError.h"
 
 #include <algorithm>
 #include <atomic>

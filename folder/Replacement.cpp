@@ -1,4 +1,4 @@
-#include "roster/Replacement.h"
+#include "folder/Replacement.h"
 
 #include <algorithm>
 #include <cerrno>

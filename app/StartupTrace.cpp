@@ -1,4 +1,4 @@
-#include "roster/StartupTrace.h"
+#include "app/StartupTrace.h"
 
 #include <cstdio>
 #include <cstdlib>

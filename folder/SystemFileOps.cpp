@@ -1,7 +1,7 @@
-#include "roster/SystemFileOps.h"
+#include "folder/SystemFileOps.h"
 
-#include "roster/Descriptor.h"
-#include "roster/OpenRegular.h"
+#include "folder/Descriptor.h"
+#include "folder/OpenRegular.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
-#include "roster/OpenRegular.h"
+#include "folder/OpenRegular.h"
 
-#include "roster/FileError.h"
-#include "roster/SystemFileOps.h"
+#include "folder/FileError.h"
+#include "folder/SystemFileOps.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "roster/FileError.h"
-#include "roster/FileOps.h"
+#include "folder/FileError.h"
+#include "folder/FileOps.h"
 
 #include <filesystem>
 #include <optional>

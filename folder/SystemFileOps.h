@@ -1,7 +1,7 @@
 #pragma once
 
-#include "roster/FileOps.h"
-#include "roster/FolderHandle.h"
+#include "folder/FileOps.h"
+#include "folder/FolderHandle.h"
 
 // The real file system, in the folder the handle holds open.
 class SystemFileOps : public FileOps

@@ -1,9 +1,9 @@
-#include "roster/GameLock.h"
+#include "folder/GameLock.h"
 
-#include "roster/Descriptor.h"
-#include "roster/FileError.h"
-#include "roster/OpenRegular.h"
-#include "roster/SystemFileOps.h"
+#include "folder/Descriptor.h"
+#include "folder/FileError.h"
+#include "folder/OpenRegular.h"
+#include "folder/SystemFileOps.h"
 
 #include <cctype>
 #include <cerrno>
