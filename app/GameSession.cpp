@@ -30,7 +30,7 @@ std::unique_ptr<GameSession> GameSession::open(host::PictureLoader loadPicture)
     if (!game->lock_)
         return nullptr;
     startupTrace::mark("lock");
-    game->editor_ = openEditor(game->files_, std::move(loadPicture));
+    game->editor_ = openEditor(game->files_, std::move(loadPicture), game->lock_.get());
     if (!game->editor_)
         return nullptr;
     return game;

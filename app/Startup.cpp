@@ -11,9 +11,11 @@
 #include "host/Texts.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLocale>
 
 #include <cstdlib>
 
@@ -62,32 +64,54 @@ bool hasDisplay(const char *x11Display, const char *waylandDisplay, const char *
     return given(x11Display) || given(waylandDisplay) || given(platform);
 }
 
-std::unique_ptr<GameLock> lockGame(const FolderHandle &folder)
+std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
 {
-    try {
-        return std::make_unique<GameLock>(folder);
-    } catch (const GameLock::Held &held) {
-        QString holder;
-        if (held.pid > 0 && !held.host.empty())
-            holder = texts::LockHolder().arg(held.pid).arg(QString::fromStdString(held.host));
-        else if (held.pid > 0)
-            holder = texts::LockHolderHere().arg(held.pid);
-        host::showMessage(nullptr, texts::MainTitle(),
-                          texts::AlreadyOpenText().arg(gameFolderName(), holder));
-    } catch (const FileError &e) {
-        host::showMessage(nullptr, texts::MainTitle(),
-                          texts::LockFailedText().arg(gameFolderName(), host::failureText(e)));
+    auto elsewhere = GameLock::Elsewhere::Refuse;
+    for (;;) {
+        try {
+            return std::make_unique<GameLock>(folder, elsewhere, site);
+        } catch (const GameLock::Held &held) {
+            if (held.elsewhere && held.holder) {
+                // Nothing here can tell whether that editor still runs: the user decides.
+                const LockHolder &other = *held.holder;
+                const QString since = QLocale().toString(QDateTime::fromSecsSinceEpoch(other.since),
+                                                         QLocale::ShortFormat);
+                if (!host::askToGoOn(nullptr, texts::MainTitle(),
+                                     texts::OpenElsewhereText().arg(
+                                         gameFolderName(), QString::fromStdString(other.host),
+                                         QString::fromStdString(other.user), since),
+                                     texts::OpenAnyway()))
+                    return nullptr;
+                elsewhere = GameLock::Elsewhere::TakeOver;
+                continue;
+            }
+            QString holder;
+            if (held.holder)
+                holder = texts::LockHolder()
+                             .arg(held.holder->pid)
+                             .arg(QString::fromStdString(held.holder->host));
+            host::showMessage(nullptr, texts::MainTitle(),
+                              texts::AlreadyOpenText().arg(gameFolderName(), holder));
+        } catch (const FileError &e) {
+            host::showMessage(nullptr, texts::MainTitle(),
+                              texts::LockFailedText().arg(gameFolderName(), host::failureText(e)));
+        }
+        return nullptr;
     }
-    return nullptr;
 }
 
-std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture)
+std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture,
+                                  const GameLock *lock)
 {
     try {
-        OpeningSteps steps{startupTrace::mark, [](double milliseconds) {
-                               startupTrace::addTo("working copies", milliseconds);
-                           }};
-        auto main = std::make_unique<Form1>(ops, std::move(loadPicture), std::move(steps));
+        GameHooks hooks;
+        hooks.stepDone = startupTrace::mark;
+        hooks.workingCopyMade = [](double milliseconds) {
+            startupTrace::addTo("working copies", milliseconds);
+        };
+        if (lock)
+            hooks.checkStillHeld = [lock] { lock->check(); };
+        auto main = std::make_unique<Form1>(ops, std::move(loadPicture), std::move(hooks));
         startupTrace::mark("window built");
         main->Form_Load();
         startupTrace::mark("first player shown");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "folder/FileOps.h"
+#include "folder/LockHolder.h"
 #include "host/Picture.h"
 
 #include <memory>
@@ -22,16 +23,18 @@ QIcon programIcon();
 bool hasDisplay(const char *x11Display, const char *waylandDisplay, const char *platform);
 
 // Takes the lock on the game in folder before any of its files is touched. When another
-// running editor holds it, or the lock cannot be taken, says so in a message box and gives
-// nothing.
-std::unique_ptr<GameLock> lockGame(const FolderHandle &folder);
+// running editor of this machine holds it, or the lock cannot be taken, says so in a
+// message box and gives nothing. An editor on another machine is named, and the user asked
+// whether to open the game anyway. site: this machine, as the lock sees it.
+std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site = LockSite::here());
 
 // Makes the main window and runs its start-up on the game ops reaches. When start-up
 // fails, says why in a message box and gives nothing back; the working copies made so far
 // are gone again and no game file has changed (or the message says which did, when a save
 // cut short could not be finished).
-std::unique_ptr<Form1> openEditor(FileOps &ops,
-                                  host::PictureLoader loadPicture = host::loadPicture);
+// lock: the game's lock, asked before anything changes the game for good (none: no check).
+std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture,
+                                  const GameLock *lock = nullptr);
 
 // A defect reported by a window: says so, and ends the event loop with a failure status.
 void endOnDefect(const QString &what);

@@ -14,7 +14,7 @@ void store(std::string &field, const QString &shown)
 
 } // namespace
 
-Editing::Editing(FileOps &ops, OpeningSteps steps) : files_(ops, std::move(steps)) {}
+Editing::Editing(FileOps &ops, GameHooks hooks) : files_(ops, std::move(hooks)) {}
 
 void Editing::open()
 {

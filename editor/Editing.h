@@ -28,7 +28,7 @@ struct ShownTexts
 class Editing
 {
 public:
-    explicit Editing(FileOps &ops, OpeningSteps steps = {});
+    explicit Editing(FileOps &ops, GameHooks hooks = {});
 
     // Start-up: reads the game (GameFiles::open); the first player is the one shown, and
     // no page yet.

@@ -2,6 +2,7 @@
 #include "editor/Form1.h"
 
 #include "chooser/Form2.h"
+#include "folder/GameLock.h"
 #include "host/FailureText.h"
 #include "host/MessageBox.h"
 #include "host/PictureBox.h"
@@ -13,6 +14,15 @@
 #include <QPushButton>
 
 namespace {
+
+// Who took the game over, as the lock file says.
+QString newHolder(const GameLock::TakenOver &e)
+{
+    if (!e.holder)
+        return texts::TakenOverBySomeone();
+    return texts::TakenOverBy().arg(QString::fromStdString(e.holder->host),
+                                    QString::fromStdString(e.holder->user));
+}
 
 QString playerList(const std::vector<int> &players)
 {
@@ -31,7 +41,11 @@ void Form1::Form_Load()
         showTextsOf(0);
         Changeplayer(0);
     } catch (...) {
-        editing_.discard(); // a start-up that fails leaves no working copy behind
+        try {
+            editing_.discard(); // a start-up that fails leaves no working copy behind
+        } catch (const GameLock::TakenOver &) {
+            // Another editor's by now: left to it.
+        }
         throw;
     }
 }
@@ -94,6 +108,10 @@ void Form1::Command5_Click()
         host::showMessage(this, texts::SaveUnfinishedTitle(),
                           texts::SaveUnfinishedText().arg(host::failureText(e)));
         return;
+    } catch (const GameLock::TakenOver &e) {
+        host::showMessage(this, texts::SaveFailedTitle(),
+                          texts::SaveTakenOverText().arg(newHolder(e)));
+        return;
     }
 
     QString text = texts::SavedText();
@@ -140,13 +158,18 @@ void Form1::Form_Unload(bool &Cancel)
     if (chooser_)
         chooser_->close(); // no picture may be written once the working copies are gone
     tidyUp();              // if the window closed before it was ever painted
-    const std::vector<FileError> failures = editing_.discard();
-    if (failures.empty())
-        return;
-    QStringList lines;
-    for (const FileError &e : failures)
-        lines << host::failureText(e);
-    const QString text = texts::CloseFailedText().arg(lines.join(QLatin1Char('\n')));
+    QString text;
+    try {
+        const std::vector<FileError> failures = editing_.discard();
+        if (failures.empty())
+            return;
+        QStringList lines;
+        for (const FileError &e : failures)
+            lines << host::failureText(e);
+        text = texts::CloseFailedText().arg(lines.join(QLatin1Char('\n')));
+    } catch (const GameLock::TakenOver &e) {
+        text = texts::CloseTakenOverText().arg(newHolder(e)); // nothing of ours to remove
+    }
     // On standard error in any case: a signal may end the box before anyone has read it.
     host::printMessage(text);
     if (!endingFromOutside_)
@@ -172,5 +195,9 @@ void Form1::fail(const QString &what)
     if (chooser_)
         chooser_->close();
     emit defect(what);
-    editing_.discard();
+    try {
+        editing_.discard();
+    } catch (const GameLock::TakenOver &) {
+        // The working copies are the other editor's now: they stay.
+    }
 }

@@ -51,10 +51,10 @@ host::TextBox *makeTextBox(const char *objectName, int limit, const QString &tex
 
 } // namespace
 
-Form1::Form1(FileOps &ops, host::PictureLoader loadPicture, OpeningSteps steps)
+Form1::Form1(FileOps &ops, host::PictureLoader loadPicture, GameHooks hooks)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      editing_(ops, std::move(steps)), loadPicture_(std::move(loadPicture))
+      editing_(ops, std::move(hooks)), loadPicture_(std::move(loadPicture))
 {
     setObjectName(QStringLiteral("Form1"));
     host::setAccessibleRole("Form1", QAccessible::Window); // a frame, to a screen reader

@@ -34,9 +34,10 @@ class Form1 : public QWidget
 public:
     // All file operations go through ops, in the game's folder; the chooser reads the
     // pictures the user picks with loadPicture.
-    // steps: what opening the game reports as it goes (the start-up trace).
+    // hooks: what opening the game reports as it goes (the start-up trace), and the
+    // lock's check before anything changes the game for good.
     explicit Form1(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture,
-                   OpeningSteps steps = {});
+                   GameHooks hooks = {});
     ~Form1() override;
 
     // Start-up, players, save, picture, close: EditorController.cpp.

@@ -3,10 +3,11 @@
 #include "folder/Descriptor.h"
 #include "folder/FileError.h"
 #include "folder/OpenRegular.h"
-#include "folder/SystemFileOps.h"
+#include "folder/Replacement.h"
 
-#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,118 +17,225 @@
 namespace {
 
 constexpr int Attempts = 5;
-constexpr std::size_t HolderLimit = 256; // more than a process id and a host name
+constexpr std::size_t TextLimit = 1024; // far more than any holder's text
+// A lock file that cannot be read may be one being written where the file system has no
+// links (made in place, then written): looked at again this often before it is taken over.
+constexpr int UnreadableLooks = 3;
+constexpr auto UnreadablePause = std::chrono::milliseconds(100);
 
-bool sameFile(const struct stat &a, const struct stat &b)
+std::string readText(int fd)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// What the holder wrote: its process id on the first line, its host on the second. Only
-// shown, so anything odd is left out rather than trusted.
-GameLock::Held holderOf(int fd)
-{
-    char bytes[HolderLimit];
+    char bytes[TextLimit];
     const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
-    const std::string text(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
-    const std::size_t end = text.find('\n');
-    long pid = 0;
-    for (std::size_t i = 0; i < end && i < text.size() && i < 10; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-            pid = 0;
-            break;
-        }
-        pid = pid * 10 + (text[i] - '0');
-    }
-    std::string host;
-    if (end != std::string::npos) {
-        for (std::size_t i = end + 1; i < text.size() && text[i] != '\n' && host.size() < 64; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (!std::isalnum(c) && c != '-' && c != '.' && c != '_') {
-                host.clear();
-                break;
-            }
-            host += static_cast<char>(c);
-        }
-    }
-    return GameLock::Held(pid, host);
+    return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-void writeHolder(int fd)
+// Whether another process of this machine holds the file's flock. A file system that
+// refuses flock tells nothing: the holder's process then decides.
+bool lockedHere(int fd)
 {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    const std::string text = std::to_string(::getpid()) + "\n" + host + "\n";
-    // Only the message of another editor depends on it: no failure here matters.
-    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
-        const auto written = ::pwrite(fd, text.data(), text.size(), 0);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+// No links on this file system (exFAT, and SMB shares through a desktop's FUSE folder):
+// the lock is then made in place.
+bool hasNoLinks(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS ||
+           error == EMLINK;
+}
+
+bool writeAll(int fd, const std::string &text)
+{
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 } // namespace
 
-GameLock::Held::Held(long pid_, std::string host_)
-    : std::runtime_error("the game is open in another editor"), pid(pid_), host(std::move(host_))
+GameLock::Held::Held(std::optional<LockHolder> holder_, bool elsewhere_)
+    : std::runtime_error("the game is open in another editor"), holder(std::move(holder_)),
+      elsewhere(elsewhere_)
 {}
 
-GameLock::GameLock(const FolderHandle &folder) : folder_(folder.descriptor())
+GameLock::TakenOver::TakenOver(std::optional<LockHolder> holder_)
+    : std::runtime_error("another editor has taken the game over"), holder(std::move(holder_))
+{}
+
+void GameLock::step(const char *name) const
+{
+    if (site_.onStep)
+        site_.onStep(name);
+}
+
+std::optional<std::string> GameLock::textAtName() const
+{
+    try {
+        const KnownFile file = lookAt(folder_, FileName, FileName, false);
+        const Descriptor fd = openKnown(file, FileName, O_RDONLY);
+        return readText(fd.get());
+    } catch (const FileError &) {
+        return std::nullopt;
+    }
+}
+
+bool GameLock::isOurs() const
+{
+    // The text, not the file's number: a network file system may give one file another
+    // number on each look, and the text holds this editor's own token.
+    return textAtName() == text_;
+}
+
+std::string GameLock::makeTemporary()
+{
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = newTemporaryName(FileName).string();
+        Descriptor fd(::openat(
+            folder_, name.c_str(),
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+        if (fd.get() < 0 && errno == EEXIST && attempt < Attempts)
+            continue;
+        if (fd.get() < 0)
+            throw FileError::system(FileName, FileAction::Create, errno);
+        // Refused by some network file systems: the process's id then decides (LockHolder).
+        if (site_.fileLocks)
+            ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        if (!writeAll(fd.get(), text_)) {
+            const int error = errno;
+            ::unlinkat(folder_, name.c_str(), 0);
+            throw FileError::system(FileName, FileAction::Write, error);
+        }
+        // Also where the server cannot force it: the text read back is what counts.
+        ::fsync(fd.get());
+        fd_ = fd.release();
+        return name;
+    }
+}
+
+bool GameLock::placeTemporary(const std::string &temporary)
+{
+    // A link fails where a lock file is, and shows the whole file at once.
+    const int linked = ::linkat(folder_, temporary.c_str(), folder_, FileName.c_str(), 0);
+    const int error = errno;
+    ::unlinkat(folder_, temporary.c_str(), 0);
+    if (linked == 0)
+        return true;
+    if (!hasNoLinks(error))
+        return false; // a lock file is there (some servers give another error for it)
+    // In place, only if absent: another editor can find it empty for a moment, and waits.
+    Descriptor fd(
+        ::openat(folder_, FileName.c_str(),
+                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+    if (fd.get() < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw FileError::system(FileName, FileAction::Create, errno);
+    }
+    if (site_.fileLocks)
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    if (!writeAll(fd.get(), text_)) {
+        const int failure = errno;
+        ::unlinkat(folder_, FileName.c_str(), 0);
+        throw FileError::system(FileName, FileAction::Write, failure);
+    }
+    ::fsync(fd.get());
+    ::close(std::exchange(fd_, fd.release()));
+    return true;
+}
+
+GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite site)
+    : folder_(folder.descriptor()), site_(std::move(site)), text_(encodeLockHolder(site_.self))
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        Descriptor fd;
-        struct stat opened = {};
-        bool writable = false; // who holds it is written only into a plain file of this user's
+        // What is there: never opened unless it is a plain file (a pipe would block, a
+        // device would be read for ever).
+        std::optional<KnownFile> there;
         try {
-            // Never opened unless it is a plain file: a pipe would block, a device would be
-            // read for ever.
-            const KnownFile file = lookAt(folder_, FileName, FileName, false);
-            opened = file.facts;
-            // A hard link to a file elsewhere, or another user's file, must not be truncated.
-            writable = opened.st_nlink == 1 && opened.st_uid == ::geteuid();
-            try {
-                fd = openKnown(file, FileName, writable ? O_RDWR : O_RDONLY);
-            } catch (const FileError &e) {
-                if (!writable || e.systemError != EACCES)
-                    throw;
-                writable = false; // taking the lock needs no writing
-                fd = openKnown(file, FileName, O_RDONLY);
-            }
+            there = lookAt(folder_, FileName, FileName, false);
         } catch (const FileError &e) {
             if (e.problem != FileError::Problem::System || e.systemError != ENOENT)
                 throw;
-            fd = Descriptor(::openat(
-                folder_, FileName.c_str(),
-                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
-            if (fd.get() < 0 && errno == EEXIST)
-                continue; // another editor made it first: look again
-            if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0)
-                throw FileError::system(FileName, FileAction::Create, errno);
-            writable = true;
         }
 
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK)
-                throw holderOf(fd.get());
-            throw FileError::system(FileName, FileAction::Open, errno);
+        if (!there) {
+            const std::string temporary = makeTemporary();
+            const bool placed = placeTemporary(temporary);
+            step("placed");
+            // Ours only if the name now says what this editor wrote: another editor may
+            // have been quicker, or have replaced it in between.
+            if (placed && isOurs())
+                return;
+            ::close(std::exchange(fd_, -1));
+            continue;
         }
-        // Locked; but its last holder may have removed it just before letting go, and
-        // another editor may have made a new one: only the file at the name counts.
+
+        std::optional<LockHolder> found;
+        bool locked = false;
+        try {
+            const Descriptor fd = openKnown(*there, FileName, O_RDONLY);
+            found = decodeLockHolder(readText(fd.get()));
+            locked = site_.fileLocks && lockedHere(fd.get());
+            for (int look = 0; !found && !locked && look < UnreadableLooks; ++look) {
+                std::this_thread::sleep_for(UnreadablePause);
+                found = decodeLockHolder(readText(fd.get()));
+            }
+        } catch (const FileError &e) {
+            // One nobody may read says nothing, as an empty one: it is taken over.
+            if (e.problem != FileError::Problem::System || e.systemError != EACCES)
+                throw;
+        }
+        const bool running =
+            found && site_.isRunning && site_.isRunning(found->pid, found->processStart);
+        switch (judgeLock(found, site_.self, locked, running)) {
+        case LockState::HeldHere:
+            throw Held(found, false);
+        case LockState::HeldElsewhere:
+            if (elsewhere == Elsewhere::Refuse)
+                throw Held(found, true);
+            break;
+        case LockState::Free:
+            break;
+        }
+
+        // Taken over: this editor's lock, whole, replaces the file judged, and only that
+        // file (another editor may have replaced it meanwhile).
+        const std::string temporary = makeTemporary();
         struct stat now = {};
         if (::fstatat(folder_, FileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFile(now, opened))
+            now.st_dev != there->facts.st_dev || now.st_ino != there->facts.st_ino ||
+            decodeLockHolder(textAtName().value_or("")) != found) {
+            ::unlinkat(folder_, temporary.c_str(), 0);
+            ::close(std::exchange(fd_, -1));
             continue;
-        if (writable)
-            writeHolder(fd.get());
-        fd_ = fd.release();
-        return;
+        }
+        if (::renameat(folder_, temporary.c_str(), folder_, FileName.c_str()) != 0) {
+            const int error = errno;
+            ::unlinkat(folder_, temporary.c_str(), 0);
+            ::close(std::exchange(fd_, -1));
+            throw FileError::system(FileName, FileAction::Replace, error);
+        }
+        step("placed");
+        if (isOurs())
+            return;
+        ::close(std::exchange(fd_, -1));
     }
     throw FileError::system(FileName, FileAction::Open, EAGAIN);
 }
 
+void GameLock::check() const
+{
+    const std::optional<std::string> text = textAtName();
+    if (text != text_)
+        throw TakenOver(text ? decodeLockHolder(*text) : std::nullopt);
+}
+
 GameLock::~GameLock()
 {
-    struct stat mine = {}, there = {};
-    if (::fstat(fd_, &mine) == 0 &&
-        ::fstatat(folder_, FileName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameFile(mine, there))
+    if (isOurs())
         ::unlinkat(folder_, FileName.c_str(), 0);
-    ::close(fd_); // and with it the lock
+    ::close(fd_); // and with it the flock
 }

@@ -1,40 +1,79 @@
 #pragma once
 
 #include "folder/FolderHandle.h"
+#include "folder/LockHolder.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-// One editor per game folder. The lock is a file in the game folder, reached through its
-// handle without following a link and without blocking, and held with flock(2): the kernel
-// lets go of it when the editor ends, however it ends, so a lock file left behind by a
-// killed editor is never "held", whatever it holds. What is written in it (process and
-// host) only serves the message of an editor that finds the game open.
+// One editor per game folder, also where the folder is reached from several machines (a
+// network share). The lock is a file in the game folder whose existence is the lock: it is
+// made whole under a temporary name and linked into place, which fails if a lock is there,
+// so no editor ever finds one half made; where the file system has no links, it is made
+// in place only if absent (O_EXCL). It says who holds it (LockHolder). The editor also
+// holds flock(2) on it, so that on its own machine a dead holder is told from a live one
+// however it ended; the process's id and start time tell it where the file system keeps
+// no such lock between two of its mounts. Everything goes through the folder's handle,
+// never through a link, and without blocking.
 class GameLock
 {
 public:
     inline static const std::string FileName = ".varnoth.lock";
 
-    // Another running editor holds the lock.
+    // Another running editor holds the lock: on this machine (its process is known to
+    // run), or on another (nothing here can tell whether it still runs).
     class Held : public std::runtime_error
     {
     public:
-        Held(long pid, std::string host);
-        long pid;         // 0 where the lock file does not say
-        std::string host; // empty where it does not say
+        Held(std::optional<LockHolder> holder, bool elsewhere);
+        std::optional<LockHolder> holder; // nothing where the lock file does not say
+        bool elsewhere;
+    };
+    // The lock file is no longer this editor's: another editor took the game over (opened
+    // it anyway, from another machine) or removed it.
+    class TakenOver : public std::runtime_error
+    {
+    public:
+        explicit TakenOver(std::optional<LockHolder> holder);
+        std::optional<LockHolder> holder; // the new holder, where a lock file says
+    };
+
+    enum class Elsewhere {
+        Refuse,   // another machine's lock: Held
+        TakeOver, // the user said that editor is no longer running
     };
 
     // Takes the lock on the game folder. Throws Held, or FileError naming the lock file
     // when it is no regular file (a link, pipe or folder is refused, never opened) or
     // cannot be made.
-    explicit GameLock(const FolderHandle &folder);
+    explicit GameLock(const FolderHandle &folder, Elsewhere elsewhere = Elsewhere::Refuse,
+                      LockSite site = LockSite::here());
     GameLock(const GameLock &) = delete;
     GameLock &operator=(const GameLock &) = delete;
-    // Lets go of the lock, and removes the lock file only where it is still the file this
-    // editor locked: a folder renamed while open never costs another editor its lock.
+    // Lets go of the lock, and removes the lock file only where it is still this editor's
+    // (its content): a folder renamed while open, or a lock taken over from elsewhere,
+    // never costs another editor its lock.
     ~GameLock();
 
+    // Throws TakenOver unless the lock file is still this editor's: asked before anything
+    // changes the game for good (a save's commit point, the close's removals).
+    void check() const;
+    const LockHolder &holder() const { return site_.self; }
+
 private:
+    // The lock file's text at its name, read without following a link or blocking;
+    // nothing where there is no regular file.
+    std::optional<std::string> textAtName() const;
+    bool isOurs() const;
+    // Makes this editor's lock file under a temporary name, locked and written whole.
+    std::string makeTemporary();
+    // Puts the temporary in place where no lock file is; false where one is.
+    bool placeTemporary(const std::string &temporary);
+    void step(const char *name) const;
+
     int folder_;
+    LockSite site_;
+    std::string text_; // what this editor's lock file says
     int fd_ = -1;
 };

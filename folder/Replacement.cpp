@@ -32,6 +32,13 @@ std::string randomTag()
 
 } // namespace
 
+fs::path newTemporaryName(const fs::path &target)
+{
+    return target.parent_path() / ("." + target.filename().string() +
+                                   std::string(temporaryMarker) + randomTag() +
+                                   std::string(temporarySuffix));
+}
+
 bool isTemporaryName(const fs::path &name)
 {
     // "." target ".varnoth-" twelve hex digits ".tmp"
@@ -72,9 +79,7 @@ Replacement::Replacement(FileOps &ops, fs::path target, Durability durability)
 {
     // A name nobody else uses, beside the target so that the rename stays on one file system.
     for (int attempt = 0;; ++attempt) {
-        temporary_ = target_.parent_path() /
-                     ("." + target_.filename().string() + std::string(temporaryMarker) +
-                      randomTag() + std::string(temporarySuffix));
+        temporary_ = newTemporaryName(target_);
         try {
             out_ = ops_.createNew(temporary_, durability);
             return;

@@ -64,6 +64,9 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const std::filesystem::path
                                        const std::filesystem::path &to, Durability durability,
                                        FileMetadata *source = nullptr);
 
+// A fresh name for a temporary beside target, as Replacement gives them: hidden, and
+// unforeseeable, so that nobody can take it first.
+std::filesystem::path newTemporaryName(const std::filesystem::path &target);
 // True for the names Replacement gives its temporary files.
 bool isTemporaryName(const std::filesystem::path &name);
 // The temporary's target: "art/player3.bmp" for "art/.player3.bmp.varnoth-0123456789ab.tmp".

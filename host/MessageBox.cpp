@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -13,6 +14,17 @@ void showMessage(QWidget *parent, const QString &title, const QString &text)
     box.setObjectName(QStringLiteral("Message"));
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain OK, as the message is plain
     box.exec();
+}
+
+bool askToGoOn(QWidget *parent, const QString &title, const QString &text, const QString &goOn)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);
+    box.setObjectName(QStringLiteral("Question"));
+    QPushButton *onward = box.addButton(goOn, QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == onward;
 }
 
 void printMessage(const QString &text)

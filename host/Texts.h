@@ -124,9 +124,39 @@ inline QString LockHolder()
 {
     return QCoreApplication::translate("Varnoth", " (process %1 on %2)");
 }
-inline QString LockHolderHere()
+inline QString OpenElsewhereText()
 {
-    return QCoreApplication::translate("Varnoth", " (process %1)");
+    return QCoreApplication::translate(
+        "Varnoth", "The game in %1 is open in Varnoth on another computer, %2 (user %3), "
+                   "since %4.\n\nTwo editors on one game would destroy each other's work. "
+                   "If Varnoth is no longer running there (the computer was switched off, or "
+                   "the editor ended without closing), open it anyway.");
+}
+inline QString OpenAnyway()
+{
+    return QCoreApplication::translate("Varnoth", "Open Anyway");
+}
+// At a save or a close: another editor opened the game anyway meanwhile.
+inline QString TakenOverBy()
+{
+    return QCoreApplication::translate("Varnoth", "Varnoth on %1 (user %2)");
+}
+inline QString TakenOverBySomeone()
+{
+    return QCoreApplication::translate("Varnoth", "another editor");
+}
+inline QString SaveTakenOverText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Not saved: this game is now held by %1, which opened it after it was "
+                   "opened here. No game file was changed.\n\nYour changes here cannot be "
+                   "saved while the other editor holds the game.");
+}
+inline QString CloseTakenOverText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "This game is now held by %1, which opened it after it was opened here: "
+                   "its working copies and lock were left as they are.");
 }
 inline QString LockFailedText()
 {

@@ -62,14 +62,14 @@ bool isEditorsOwn(const fs::path &place)
 
 } // namespace
 
-GameFiles::GameFiles(FileOps &ops, OpeningSteps steps)
-    : ops_(ops), steps_(std::move(steps)), portraits_(ops)
+GameFiles::GameFiles(FileOps &ops, GameHooks hooks)
+    : ops_(ops), hooks_(std::move(hooks)), portraits_(ops)
 {}
 
 void GameFiles::stepDone(const char *step) const
 {
-    if (steps_.done)
-        steps_.done(step);
+    if (hooks_.stepDone)
+        hooks_.stepDone(step);
 }
 
 std::vector<fs::path> GameFiles::gameFiles()
@@ -122,8 +122,8 @@ PlayerRoster GameFiles::open()
                 portraits_.openWorkingCopy(playerNumber(slot),
                                            game[static_cast<std::size_t>(playerNumber(slot))]);
                 made = playerNumber(slot);
-                if (steps_.workingCopyMade)
-                    steps_.workingCopyMade(std::chrono::duration<double, std::milli>(
+                if (hooks_.workingCopyMade)
+                    hooks_.workingCopyMade(std::chrono::duration<double, std::milli>(
                                                std::chrono::steady_clock::now() - started)
                                                .count());
             });
@@ -198,7 +198,10 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
     for (const fs::path &folder : folders)
         ops_.syncFolder(folder);
 
-    // 3. The commit point.
+    // 3. The commit point, only while this editor still holds the game: another editor
+    // that opened it meanwhile has its own working copies under the same names.
+    if (hooks_.checkStillHeld)
+        hooks_.checkStillHeld();
     std::vector<SaveJournal::Entry> entries;
     for (const auto &out : staged)
         entries.push_back({out->temporary(), out->target()});
@@ -237,5 +240,8 @@ void GameFiles::removeLeftovers()
 
 std::vector<FileError> GameFiles::discard()
 {
+    // The working copies are another editor's once it has taken the game over.
+    if (hooks_.checkStillHeld)
+        hooks_.checkStillHeld();
     return portraits_.discard();
 }

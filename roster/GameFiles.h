@@ -21,14 +21,17 @@ struct SaveReport
     std::vector<FileError> notRemade;
 };
 
-// What opening a game reports as it goes, for the start-up trace; either may be empty.
-struct OpeningSteps
+// What the game's files tell the program around them, and ask it; any may be empty.
+struct GameHooks
 {
-    // A step of GameFiles::open is done: "game files looked at", "roll-forward",
-    // "players.dat and working copies".
-    std::function<void(const char *step)> done;
+    // A step of GameFiles::open is done ("game files looked at", "roll-forward",
+    // "players.dat and working copies"), for the start-up trace.
+    std::function<void(const char *step)> stepDone;
     // One working copy was made, in this many milliseconds (made one after each record).
     std::function<void(double milliseconds)> workingCopyMade;
+    // Throws (GameLock::TakenOver) when this editor no longer holds the game: asked before
+    // a save's commit point and before discard() removes anything.
+    std::function<void()> checkStillHeld;
 };
 
 // The game in one folder, as the editor works on it: players.dat, the portraits and the
@@ -37,7 +40,7 @@ struct OpeningSteps
 class GameFiles
 {
 public:
-    explicit GameFiles(FileOps &ops, OpeningSteps steps = {});
+    explicit GameFiles(FileOps &ops, GameHooks hooks = {});
 
     // Finishes a save that was cut short, reads players.dat and makes each player's working
     // copy right after that player's record. A game file that is a link out of the game
@@ -74,6 +77,6 @@ private:
     void stepDone(const char *step) const;
 
     FileOps &ops_;
-    OpeningSteps steps_;
+    GameHooks hooks_;
     PortraitStore portraits_;
 };

@@ -1,5 +1,6 @@
 // One editor per game: whatever the folder holds where the lock belongs, the editor answers
 // at once, takes a lock no running editor holds, and never costs another editor its lock.
+#include "support/Controls.h"
 #include "support/GameFolder.h"
 #include "support/OtherUser.h"
 #include "support/Ui.h"
@@ -25,45 +26,160 @@ namespace {
 
 const std::string LockName = ".varnoth.lock";
 
-std::string hostName()
+// This machine as the lock sees it, and a holder on it or on another machine.
+LockHolder here()
 {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return host;
+    return LockSite::here().self;
+}
+LockHolder holder(const std::string &host, const std::string &boot, long pid)
+{
+    LockHolder h = here();
+    h.host = host;
+    h.boot = boot;
+    h.user = "ada";
+    h.pid = pid;
+    h.token = "0123456789abcdef";
+    return h;
+}
+LockHolder elsewhere()
+{
+    return holder("faraway", "9b1f0c7e-5a55-4c1e-b0a3-2f3a7d1c4e21", 4242);
+}
+
+// Whether name holds a lock of this process, taken cleanly.
+bool heldByThisProcess(const GameFolder &folder)
+{
+    const auto found = decodeLockHolder(folder.read(LockName));
+    return found && found->pid == ::getpid() && found->host == here().host;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<LockHolder>)
+Q_DECLARE_METATYPE(LockState)
 
 class GameLockTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // What an existing lock file means: of this machine the process decides, of another
+    // machine nothing here can.
+    void judgeALockFile_data()
+    {
+        QTest::addColumn<std::optional<LockHolder>>("found");
+        QTest::addColumn<bool>("lockedHere");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<LockState>("state");
+        const LockHolder self = here();
+        const LockHolder mine = holder(self.host, self.boot, 77);
+        QTest::newRow("this machine, its editor running")
+            << std::optional(mine) << false << true << LockState::HeldHere;
+        QTest::newRow("this machine, its file lock held")
+            << std::optional(mine) << true << false << LockState::HeldHere;
+        QTest::newRow("this machine, its editor gone")
+            << std::optional(mine) << false << false << LockState::Free;
+        QTest::newRow("empty or unreadable")
+            << std::optional<LockHolder>() << false << false << LockState::Free;
+        QTest::newRow("unreadable, its file lock held (an editor writing it)")
+            << std::optional<LockHolder>() << true << false << LockState::HeldHere;
+        QTest::newRow("another machine")
+            << std::optional(elsewhere()) << false << false << LockState::HeldElsewhere;
+        QTest::newRow("another machine, a process of that number running here")
+            << std::optional(elsewhere()) << false << true << LockState::HeldElsewhere;
+        QTest::newRow("this name, another boot: a namesake, or this one started again")
+            << std::optional(holder(self.host, "another boot", 77)) << false << false
+            << LockState::HeldElsewhere;
+    }
+    void judgeALockFile()
+    {
+        QFETCH(std::optional<LockHolder>, found);
+        QFETCH(bool, lockedHere);
+        QFETCH(bool, running);
+        QFETCH(LockState, state);
+        QCOMPARE(judgeLock(found, here(), lockedHere, running), state);
+    }
+
+    // A lock file's text: what was written is read back; anything else is unreadable, never
+    // half trusted.
+    void readALockFile_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        const std::string whole = encodeLockHolder(elsewhere());
+        QTest::newRow("as written") << QByteArray::fromStdString(whole) << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut short")
+            << QByteArray::fromStdString(whole.substr(0, whole.size() - 5)) << false;
+        QTest::newRow("an older editor's") << QByteArray("4242\nfaraway\n") << false;
+        QTest::newRow("no process") << QByteArray::fromStdString(std::string(whole).replace(
+                                           whole.find("pid=4242"), 8, "pid="))
+                                    << false;
+        QTest::newRow("a control character in the host")
+            << QByteArray::fromStdString(
+                   std::string(whole).replace(whole.find("faraway"), 7, "far\x1b]0;x"))
+            << false;
+        QTest::newRow("a host of a thousand characters")
+            << QByteArray::fromStdString(
+                   std::string(whole).replace(whole.find("faraway"), 7, std::string(1000, 'h')))
+            << false;
+    }
+    void readALockFile()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        const auto found = decodeLockHolder(text.toStdString());
+        QCOMPARE(found.has_value(), readable);
+        if (readable)
+            QVERIFY(*found == elsewhere());
+    }
+
     void plantedLockFiles_data()
     {
         QTest::addColumn<QString>("plant");
-        QTest::addColumn<QString>("message"); // empty: the lock is taken
+        QTest::addColumn<QString>("answer");  // to a question, if one is asked
+        QTest::addColumn<QString>("message"); // empty: the lock is taken without a word
+        QTest::addColumn<bool>("taken");
         QTest::newRow("a named pipe") << "pipe"
-                                      << ".varnoth.lock: is a named pipe, not a file";
-        QTest::newRow("a link to /dev/zero") << "link"
-                                             << ".varnoth.lock: is a symbolic link, not a file";
+                                      << ""
+                                      << ".varnoth.lock: is a named pipe, not a file" << false;
+        QTest::newRow("a link to /dev/zero")
+            << "link"
+            << ""
+            << ".varnoth.lock: is a symbolic link, not a file" << false;
         QTest::newRow("a folder") << "folder"
-                                  << ".varnoth.lock: is a folder, not a file";
+                                  << ""
+                                  << ".varnoth.lock: is a folder, not a file" << false;
         QTest::newRow("an empty file, as an editor killed while taking it leaves") << "empty"
-                                                                                   << "";
-        QTest::newRow("the lock of an editor on another host") << "other host"
-                                                               << "";
-        QTest::newRow("the lock of an editor that is gone") << "gone"
-                                                            << "";
+                                                                                   << ""
+                                                                                   << "" << true;
+        QTest::newRow("the lock of an older editor that is gone") << "older"
+                                                                  << ""
+                                                                  << "" << true;
+        QTest::newRow("the lock of an editor of this machine that is gone") << "gone"
+                                                                            << ""
+                                                                            << "" << true;
         QTest::newRow("held by a running editor")
             << "held"
+            << ""
             << QString("is already open in another Varnoth (process %1 on " +
-                       QString::fromStdString(hostName()) + ")");
+                       QString::fromStdString(here().host) + ")")
+            << false;
+        QTest::newRow("another machine's, not opened anyway")
+            << "other machine"
+            << "Cancel"
+            << "is open in Varnoth on another computer, faraway (user ada), since" << false;
+        QTest::newRow("another machine's, opened anyway")
+            << "other machine"
+            << "Open Anyway"
+            << "is open in Varnoth on another computer, faraway (user ada), since" << true;
     }
     void plantedLockFiles()
     {
         QFETCH(QString, plant);
+        QFETCH(QString, answer);
         QFETCH(QString, message);
+        QFETCH(bool, taken);
         GameFolder folder;
         const fs::path lockFile = folder / LockName;
         if (plant == "pipe")
@@ -74,33 +190,42 @@ private slots:
             fs::create_directories(lockFile / "inside");
         else if (plant == "empty")
             folder.write(LockName, "");
-        else if (plant == "other host")
-            folder.write(LockName, "4242\nfaraway\n");
+        else if (plant == "older")
+            folder.write(LockName, "999999\n" + here().host + "\n");
         else if (plant == "gone")
-            folder.write(LockName, "999999\n" + hostName() + "\n");
+            folder.write(LockName, encodeLockHolder(holder(here().host, here().boot, 999999)));
+        else if (plant == "other machine")
+            folder.write(LockName, encodeLockHolder(elsewhere()));
+        const std::string planted = folder.exists(LockName) && fs::is_regular_file(lockFile)
+                                        ? folder.read(LockName)
+                                        : std::string();
 
         const auto tryToLock = [&]() -> QString {
             InFolder in(folder.path());
             MessageRecorder messages;
+            messages.answer = answer;
             const FolderHandle handle = FolderHandle::open(folder.path());
             QElapsedTimer clock;
             clock.start();
             auto lock = lockGame(handle);
             if (clock.elapsed() > 2000)
                 return "slow";
+            QString said = messages.messages.size() == 1 ? messages.messages[0].text
+                           : messages.messages.empty()   ? QString()
+                                                         : "more than one message";
             if (lock) {
                 // Taken: the file says who holds it, and goes when the lock does.
-                if (!messages.messages.empty() ||
-                    folder.read(LockName) != std::to_string(::getpid()) + "\n" + hostName() + "\n")
+                if (!heldByThisProcess(folder))
                     return "taken, but not cleanly";
                 lock.reset();
-                return folder.exists(LockName) ? "taken, and left behind" : "";
+                if (folder.exists(LockName))
+                    return "taken, and left behind";
+                return said.isEmpty() ? "taken" : "taken after: " + said;
             }
-            return messages.messages.size() == 1 ? messages.messages[0].text : "no message";
+            return said.isEmpty() ? "no message" : said;
         };
 
         QString said;
-        long holder = 0;
         if (plant == "held") {
             const std::string child = runAs(
                 nullptr,
@@ -111,13 +236,14 @@ private slots:
                     return std::to_string(::getpid());
                 },
                 [&] { said = tryToLock(); });
-            holder = std::stol(child);
-            message = message.arg(holder);
+            message = message.arg(std::stol(child));
         } else {
             said = tryToLock();
         }
-        if (message.isEmpty()) {
-            QCOMPARE(said, QString());
+        if (taken) {
+            QVERIFY2(said.startsWith("taken"), qPrintable(said));
+            QVERIFY2(said.contains(message), qPrintable(said));
+            QCOMPARE(said == "taken", message.isEmpty()); // a word only where one is due
             return;
         }
         QVERIFY2(said.contains(message), qPrintable(said));
@@ -125,17 +251,91 @@ private slots:
             QFileInfo(QString::fromStdString(folder.path().string())).canonicalFilePath()));
         if (plant == "held")
             return;
+        if (plant == "other machine") {
+            QCOMPARE(folder.read(LockName), planted); // nothing changes unless the user says so
+            return;
+        }
         QVERIFY2(said.contains("remove it"), qPrintable(said)); // the way out
         QVERIFY(fs::exists(fs::symlink_status(lockFile)));      // what was planted is left alone
     }
 
-    // Who holds the lock is written only into a plain lock file of this user's: never
-    // through a hard link into a file elsewhere, nor into another user's file.
+    // Between placing its lock and holding the game, another editor may have replaced the
+    // lock file (opened the game anyway, elsewhere): only the file at the name counts.
+    void aLockReplacedWhileTakenIsNotOurs()
+    {
+        GameFolder folder;
+        const FolderHandle handle = FolderHandle::open(folder.path());
+        LockSite site = LockSite::here();
+        bool replaced = false;
+        site.onStep = [&](const char *step) {
+            if (std::string(step) == "placed" && !replaced) {
+                replaced = true;
+                folder.write(LockName + ".new", encodeLockHolder(elsewhere()));
+                fs::rename(folder / (LockName + ".new"), folder / LockName);
+            }
+        };
+        try {
+            GameLock lock(handle, GameLock::Elsewhere::Refuse, site);
+            QFAIL("the lock was taken over another editor's");
+        } catch (const GameLock::Held &held) {
+            QVERIFY(held.elsewhere);
+            QVERIFY(held.holder && *held.holder == elsewhere());
+        }
+        QVERIFY(replaced);
+        QCOMPARE(folder.read(LockName), encodeLockHolder(elsewhere()));
+    }
+
+    // Opened anyway on another machine: the first editor's lock is no longer its own. It
+    // says so when asked, and its end leaves the other's lock in place.
+    void aLockTakenOverIsNoLongerOurs()
+    {
+        GameFolder folder;
+        const FolderHandle first = FolderHandle::open(folder.path());
+        LockSite site = LockSite::here();
+        site.fileLocks = false; // as seen from the other machine
+        auto mine = std::make_unique<GameLock>(first, GameLock::Elsewhere::Refuse, site);
+        mine->check(); // still ours
+
+        LockSite there = LockSite::here();
+        there.self = elsewhere();
+        there.self.token = "fedcba9876543210";
+        const FolderHandle second = FolderHandle::open(folder.path());
+        QVERIFY_THROWS_EXCEPTION(GameLock::Held,
+                                 GameLock(second, GameLock::Elsewhere::Refuse, there));
+        GameLock theirs(second, GameLock::Elsewhere::TakeOver, there);
+
+        try {
+            mine->check();
+            QFAIL("a lock taken over still counts as ours");
+        } catch (const GameLock::TakenOver &e) {
+            QVERIFY(e.holder && e.holder->host == "faraway");
+        }
+        mine.reset();
+        QCOMPARE(folder.read(LockName), encodeLockHolder(there.self));
+    }
+
+    // A lock file removed under a running editor and made again by a second: the first
+    // editor's end must not remove the second's, which still keeps a third out.
+    void anEndRemovesOnlyItsOwnLock()
+    {
+        GameFolder folder;
+        const FolderHandle handle = FolderHandle::open(folder.path());
+        auto first = std::make_unique<GameLock>(handle);
+        fs::remove(folder / LockName);
+        GameLock second(handle);
+        first.reset();
+        QVERIFY(folder.exists(LockName));
+        QVERIFY_THROWS_EXCEPTION(GameLock::Held, GameLock{handle});
+    }
+
+    // A lock is never written into a file that is already there: not through a hard link
+    // into a file elsewhere, nor into another user's stale lock file, even where the user
+    // taking the lock may write it. Its own lock replaces the name; the old file is kept.
     void theLockNeverWritesIntoAnotherFile_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a hard link to a file outside") << "hard link";
-        QTest::newRow("another user's lock file") << "another user's";
+        QTest::newRow("another user's lock file, writable by all") << "another user's";
     }
     void theLockNeverWritesIntoAnotherFile()
     {
@@ -143,25 +343,64 @@ private slots:
         GameFolder folder;
         GameFolder outside;
         const std::string kept = "the file's own content\n";
+        const User *taker = nullptr;
         if (kind == "hard link") {
             outside.write("victim", kept);
             fs::create_hard_link(outside / "victim", folder / LockName);
         } else {
-            if (::geteuid() != 0)
-                QSKIP("giving a file to another user needs root");
+            if (!runningAsRoot())
+                QSKIP("another user's file, and a second user, need root");
             folder.write(LockName, kept);
+            fs::create_hard_link(folder / LockName, outside / "victim"); // the same file
             QCOMPARE(::chown((folder / LockName).c_str(), Stranger.uid, Stranger.gid), 0);
+            QCOMPARE(::chmod((folder / LockName).c_str(), 0666), 0);
+            QCOMPARE(::chmod(folder.path().c_str(), 0777), 0);
+            taker = &Player; // an ordinary user: root's checks would hide the fault
         }
-        {
+        const std::string said = runAs(taker, [&](const Pause &) -> std::string {
             const FolderHandle handle = FolderHandle::open(folder.path());
             GameLock lock(handle); // taken all the same: no running editor holds it
-            if (kind == "hard link")
-                QCOMPARE(outside.read("victim"), kept);
-            else
-                QCOMPARE(folder.read(LockName), kept);
-        }
-        if (kind == "hard link")
-            QCOMPARE(outside.read("victim"), kept);
+            const auto found = decodeLockHolder(folder.read(LockName));
+            return found && found->pid == ::getpid() ? "taken" : "not taken";
+        });
+        QCOMPARE(said, std::string("taken"));
+        QCOMPARE(outside.read("victim"), kept);
+    }
+
+    // Opened anyway on another machine while this editor runs: its save and its close
+    // change nothing of the game, the other editor's working copies or its lock, and say
+    // who holds the game now.
+    void anEditorWhoseGameWasTakenOverChangesNothing()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        auto session = GameSession::open();
+        QVERIFY(session);
+        Form1 &editor = session->editor();
+        ui(editor).Text1->setText("Changed");
+
+        // The other editor's start: its lock, its own working copies.
+        folder.write(LockName + ".new", encodeLockHolder(elsewhere()));
+        fs::rename(folder / (LockName + ".new"), folder / LockName);
+        for (int player = 1; player <= 8; ++player)
+            folder.write(std::to_string(player) + ".bmp", makeBitmap(80, 80, 9, 9, 9));
+        const auto before = folder.snapshot();
+
+        const QString newHolder = "held by Varnoth on faraway (user ada)";
+        editor.Command5_Click();
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        QVERIFY2(messages.messages[0].text.startsWith("Not saved: this game is now " + newHolder),
+                 qPrintable(messages.messages[0].text));
+        QVERIFY(folder.snapshot() == before);
+
+        editor.close();
+        session.reset();
+        QCOMPARE(messages.messages.size(), std::size_t(2));
+        QVERIFY2(messages.messages[1].text.contains(newHolder),
+                 qPrintable(messages.messages[1].text));
+        QVERIFY(folder.snapshot() == before);
     }
 
     // A game folder renamed while its editor runs, and a new game made at the old path:

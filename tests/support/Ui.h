@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <vector>
 
-// Answers every message box while it lives, as a user clicking OK, and records it. The
-// boxes are the real ones: it watches for the modal box from the event loop the box runs.
+// Answers every message box while it lives, as a user clicking OK, and records it; a
+// question (no OK) is answered with the button whose text is answer, or else cancelled.
+// The boxes are the real ones: it watches for the modal box from the event loop the box
+// runs.
 class MessageRecorder
 {
 public:
@@ -30,7 +32,14 @@ public:
                 return;
             box->setProperty("answered", true);
             messages.push_back({box->windowTitle(), box->text()});
-            box->button(QMessageBox::Ok)->click();
+            QAbstractButton *choice = box->button(QMessageBox::Ok);
+            for (QAbstractButton *button : box->buttons()) {
+                if (!answer.isEmpty() && button->text() == answer)
+                    choice = button;
+            }
+            if (!choice)
+                choice = box->button(QMessageBox::Cancel);
+            choice->click();
         });
         watch_.start();
     }
@@ -38,6 +47,7 @@ public:
     MessageRecorder &operator=(const MessageRecorder &) = delete;
 
     std::vector<Message> messages;
+    QString answer; // the button a question is answered with
 
 private:
     QTimer watch_;
