@@ -76,11 +76,11 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
                 const LockHolder &other = *held.holder;
                 const QString since = QLocale().toString(QDateTime::fromSecsSinceEpoch(other.since),
                                                          QLocale::ShortFormat);
-                if (!host::askToGoOn(nullptr, texts::MainTitle(),
-                                     texts::OpenElsewhereText().arg(
-                                         gameFolderName(), QString::fromStdString(other.host),
-                                         QString::fromStdString(other.user), since),
-                                     texts::OpenAnyway()))
+                const QString text = texts::OpenElsewhereText().arg(
+                    gameFolderName(), QString::fromStdString(other.host),
+                    QString::fromStdString(other.user), since);
+                host::printMessage(text); // also for whoever started it from a terminal
+                if (!host::askToGoOn(nullptr, texts::MainTitle(), text, texts::OpenAnyway()))
                     return nullptr;
                 elsewhere = GameLock::Elsewhere::TakeOver;
                 continue;
@@ -90,8 +90,9 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
                 holder = texts::LockHolder()
                              .arg(held.holder->pid)
                              .arg(QString::fromStdString(held.holder->host));
-            host::showMessage(nullptr, texts::MainTitle(),
-                              texts::AlreadyOpenText().arg(gameFolderName(), holder));
+            const QString text = texts::AlreadyOpenText().arg(gameFolderName(), holder);
+            host::printMessage(text);
+            host::showMessage(nullptr, texts::MainTitle(), text);
         } catch (const FileError &e) {
             host::showMessage(nullptr, texts::MainTitle(),
                               texts::LockFailedText().arg(gameFolderName(), host::failureText(e)));

@@ -134,7 +134,7 @@ inline QString OpenElsewhereText()
 }
 inline QString OpenAnyway()
 {
-    return QCoreApplication::translate("Varnoth", "Open Anyway");
+    return QCoreApplication::translate("Varnoth", "&Open Anyway");
 }
 // At a save or a close: another editor opened the game anyway meanwhile.
 inline QString TakenOverBy()

@@ -12,6 +12,9 @@ packages=(
   # Tests only: games on USB sticks and Windows partitions, through the FUSE drivers
   # desktops use; and the SVG image plugin, to show that a portrait is never given to it.
   exfat-fuse exfatprogs ntfs-3g libqt6svg6
+  # Tests only: a game on a network folder, served by sshd on the loopback address and
+  # mounted with sshfs.
+  sshfs openssh-server openssh-client
   # Tests only: the accessibility bus a screen reader listens on, and a client of it.
   at-spi2-core python3-pyatspi dbus-bin dbus-daemon
 )

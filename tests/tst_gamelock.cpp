@@ -171,7 +171,7 @@ private slots:
             << "is open in Varnoth on another computer, faraway (user ada), since" << false;
         QTest::newRow("another machine's, opened anyway")
             << "other machine"
-            << "Open Anyway"
+            << "&Open Anyway"
             << "is open in Varnoth on another computer, faraway (user ada), since" << true;
     }
     void plantedLockFiles()
