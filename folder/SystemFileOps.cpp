@@ -71,8 +71,9 @@ private:
 class SystemOutput : public OutputFile
 {
 public:
-    SystemOutput(fs::path name, int fd, Durability durability)
-        : name_(std::move(name)), fd_(fd), durability_(durability)
+    SystemOutput(fs::path name, int fd, Durability durability,
+                 std::function<int(int, const fs::path &)> close)
+        : name_(std::move(name)), fd_(fd), durability_(durability), close_(std::move(close))
     {}
     void write(std::string_view bytes) override
     {
@@ -117,7 +118,8 @@ public:
             return;
         if (durability_ == Durability::Durable && ::fsync(fd_.get()) != 0)
             throw FileError::system(name_, FileAction::Flush, errno);
-        if (::close(fd_.release()) != 0)
+        const int fd = fd_.release();
+        if ((close_ ? close_(fd, name_) : ::close(fd)) != 0)
             throw FileError::system(name_, FileAction::Close, errno);
     }
 
@@ -133,6 +135,7 @@ private:
     fs::path name_;
     Descriptor fd_;
     Durability durability_;
+    std::function<int(int, const fs::path &)> close_;
 };
 
 } // namespace
@@ -169,7 +172,7 @@ std::unique_ptr<OutputFile> SystemFileOps::createNew(const fs::path &name, Durab
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)
         throw FileError::system(name, FileAction::Create, errno);
-    return std::make_unique<SystemOutput>(name, fd, durability);
+    return std::make_unique<SystemOutput>(name, fd, durability, closeWritten);
 }
 
 void SystemFileOps::rename(const fs::path &from, const fs::path &to)

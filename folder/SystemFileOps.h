@@ -21,6 +21,11 @@ public:
     std::vector<std::string> list(const std::filesystem::path &folder,
                                   const std::function<bool(std::string_view)> &wanted) override;
 
+    // How a file this wrote is closed; ::close where empty. A network or FUSE file system
+    // may report a write error only at close, which no local disk can be made to do: tests
+    // stand in such a close here.
+    std::function<int(int descriptor, const std::filesystem::path &name)> closeWritten;
+
 private:
     FolderHandle folder_;
 };

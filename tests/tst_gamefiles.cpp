@@ -59,14 +59,15 @@ struct stat statOf(const fs::path &file)
     return st;
 }
 
-// Opening the game in folder is refused for problem, naming file, and changes nothing in
-// the folder; the refusal goes to refused, for what else there is to check.
+// Opening the game in folder (through ops, where given) is refused for problem, naming
+// file, and changes nothing in the folder; the refusal goes to refused, for what else there
+// is to check.
 void expectOpenRefused(GameFolder &folder, FileError::Problem problem, const fs::path &file,
-                       std::optional<FileError> *refused = nullptr)
+                       std::optional<FileError> *refused = nullptr, FileOps *ops = nullptr)
 {
     const auto before = folder.snapshot();
     try {
-        GameFiles(folder.ops()).open();
+        GameFiles(ops ? *ops : folder.ops()).open();
         QFAIL("the game was opened");
     } catch (const FileError &e) {
         QCOMPARE(int(e.problem), int(problem));
@@ -77,9 +78,31 @@ void expectOpenRefused(GameFolder &folder, FileError::Problem problem, const fs:
     QVERIFY(folder.snapshot() == before);
 }
 
+// Moves the game file name to place, in a folder inside the game folder, and leaves a link
+// to it in its stead.
+void linkInto(const GameFolder &folder, const std::string &name, const std::string &place)
+{
+    fs::create_directories((folder / place).parent_path());
+    fs::rename(folder / name, folder / place);
+    fs::create_symlink(place, folder / name);
+}
+
+bool hasHiddenFilesIn(const fs::path &folder)
+{
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("."))
+            return true;
+    }
+    return false;
+}
+
+// How a FileOps wrapper makes a file's status look.
+using StatusChange = std::function<void(FileStatus &)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(FileStatus)
+Q_DECLARE_METATYPE(StatusChange)
 
 class GameFilesTest : public QObject
 {
@@ -88,6 +111,27 @@ class GameFilesTest : public QObject
     // The game as a successful save of the edit leaves it.
     std::map<std::string, std::string> saved;
     int steps = 0;
+
+    // A save of the edit cut short right after its commit point: each game file staged with
+    // its saved bytes beside where it is (where its link leads, for a link), and the journal
+    // naming them.
+    std::vector<SaveJournal::Entry> interruptedSave(GameFolder &folder) const
+    {
+        std::vector<SaveJournal::Entry> entries;
+        std::vector<std::unique_ptr<Replacement>> staged;
+        for (const std::string &name : gameFiles) {
+            auto out = std::make_unique<Replacement>(folder.ops(), folder.ops().status(name).place,
+                                                     Durability::Durable);
+            out->write(saved.at(name));
+            out->finish();
+            entries.push_back({out->temporary(), out->target()});
+            staged.push_back(std::move(out));
+        }
+        SaveJournal::write(folder.ops(), entries);
+        for (auto &out : staged)
+            out->release();
+        return entries;
+    }
 
 private slots:
     void initTestCase()
@@ -154,12 +198,29 @@ private slots:
 
     // The power goes after each step of a save in turn, and the disk keeps only what was
     // forced to it, with any part of what was not: the next start finds the game wholly
-    // old or wholly new, whatever the disk kept.
+    // old or wholly new, whatever the disk kept. A file a link leads to is replaced in its
+    // own folder, which must reach the disk as well.
+    void aPowerCutAtAnyStepLeavesTheGameOldOrNew_data()
+    {
+        QTest::addColumn<QString>("linked"); // a game file that is a link, if any
+        QTest::addColumn<QString>("place");  // the file it leads to, in a folder inside
+        QTest::newRow("plain files") << QString() << QString();
+        QTest::newRow("a new portrait linked into a folder inside") << "player6.bmp"
+                                                                    << "art/six.bmp";
+    }
     void aPowerCutAtAnyStepLeavesTheGameOldOrNew()
     {
+        QFETCH(QString, linked);
+        QFETCH(QString, place);
         GameFolder folder;
         folder.populate();
         const DiskModel::Files old = gameOf(folder);
+        DiskModel::Files onDisk = old;
+        DiskModel::Links links;
+        if (!linked.isEmpty()) {
+            links[linked.toStdString()] = place.toStdString();
+            onDisk[place.toStdString()] = onDisk.extract(linked.toStdString()).mapped();
+        }
         const auto startEditing = [&](DiskModel &disk) {
             GameFiles files(disk);
             files.open();
@@ -167,7 +228,7 @@ private slots:
         };
         int saveSteps = 0;
         {
-            DiskModel disk(old);
+            DiskModel disk(onDisk, links);
             startEditing(disk);
             const int before = disk.steps();
             GameFiles(disk).save(edited());
@@ -175,7 +236,7 @@ private slots:
         }
         int outcomes = 0;
         for (int cut = 0; cut <= saveSteps; ++cut) {
-            DiskModel disk(old);
+            DiskModel disk(onDisk, links);
             startEditing(disk);
             disk.cutAfter(cut);
             try {
@@ -184,16 +245,19 @@ private slots:
             }
             for (const DiskModel::Files &left : disk.afterPowerCut()) {
                 ++outcomes;
-                DiskModel after(left);
+                DiskModel after(left, links);
                 const std::string where = "power cut after step " + std::to_string(cut);
                 try {
                     GameFiles(after).open();
                 } catch (const FileError &e) {
                     QFAIL((where + ": the next start fails: " + e.what()).c_str());
                 }
+                const DiskModel::Files now = after.files();
                 DiskModel::Files game;
-                for (const std::string &name : gameFiles)
-                    game[name] = after.files().at(name);
+                for (const std::string &name : gameFiles) {
+                    const auto file = now.find(links.count(name) ? links.at(name) : name);
+                    game[name] = file == now.end() ? "<missing>" : file->second;
+                }
                 QVERIFY2(game == old || game == saved, where.c_str());
             }
         }
@@ -216,35 +280,103 @@ private slots:
     }
 
     // A start-up finds a journal with the renames of players.dat and three portraits done,
-    // the rest not: it finishes them before it reads anything.
+    // the rest not: it finishes them before it reads anything. The journal names the files
+    // links lead to, and those are what the start-up lets it replace.
+    void startUpFinishesAnInterruptedSave_data()
+    {
+        QTest::addColumn<QString>("linked"); // a game file that is a link, if any
+        QTest::addColumn<QString>("place");  // the file it leads to, in a folder inside
+        QTest::newRow("plain files") << QString() << QString();
+        QTest::newRow("a portrait linked into a folder inside") << "player6.bmp"
+                                                                << "art/six.bmp";
+        QTest::newRow("players.dat linked into a folder inside") << "players.dat"
+                                                                 << "art/roster.dat";
+    }
     void startUpFinishesAnInterruptedSave()
     {
+        QFETCH(QString, linked);
+        QFETCH(QString, place);
         GameFolder folder;
         folder.populate();
-        std::vector<SaveJournal::Entry> entries;
-        std::vector<std::unique_ptr<Replacement>> staged;
-        for (std::size_t i = 0; i < gameFiles.size(); ++i) {
-            auto out =
-                std::make_unique<Replacement>(folder.ops(), gameFiles[i], Durability::Durable);
-            out->write(saved.at(gameFiles[i]));
-            out->finish();
-            entries.push_back({out->temporary(), out->target()});
-            staged.push_back(std::move(out));
-        }
-        SaveJournal::write(folder.ops(), entries);
-        for (auto &out : staged)
-            out->release();
+        if (!linked.isEmpty())
+            linkInto(folder, linked.toStdString(), place.toStdString());
+        const std::vector<SaveJournal::Entry> entries = interruptedSave(folder);
         for (std::size_t i = 0; i < 4; ++i)
             fs::rename(folder / entries[i].temporary, folder / entries[i].target);
         folder.write(".player2.bmp.varnoth-00000000abcd.tmp", "a loose temporary");
 
         GameFiles files(folder.ops());
-        const PlayerRoster roster = files.open();
+        PlayerRoster roster;
+        QVERIFY_THROWS_NO_EXCEPTION(roster = files.open());
         QVERIFY(roster == edited());
         QVERIFY(gameOf(folder) == saved);
         files.removeLeftovers(); // as the editor does once its window is up
         QVERIFY(!hasHiddenFiles(folder));
         QCOMPARE(folder.read("6.bmp"), newPicture); // the working copies are the new ones
+        if (!linked.isEmpty()) {
+            QVERIFY(fs::is_symlink(folder / linked.toStdString()));
+            QVERIFY(!hasHiddenFilesIn(folder / "art"));
+        }
+    }
+
+    // A journal whose target this user may not replace is refused as a whole before
+    // anything is renamed, and left for the next start once that is mended: a roll-forward
+    // must no more fail halfway for a reason the folder holds than a save may.
+    void aRollForwardRefusesATargetItMayNotReplace_data()
+    {
+        QTest::addColumn<int>("mode");          // the target's own mode; -1: as it is
+        QTest::addColumn<StatusChange>("seen"); // how the target's status is seen
+        QTest::addColumn<int>("problem");
+        using P = FileError::Problem;
+        const auto seen = [](auto change) { return StatusChange(change); };
+        QTest::newRow("no write bit, for root too")
+            << 0444 << seen([](FileStatus &) {}) << int(P::ReadOnly);
+        QTest::newRow("not writable for this user")
+            << -1 << seen([](FileStatus &s) { s.writable = false; }) << int(P::ReadOnly);
+        QTest::newRow("immutable")
+            << -1 << seen([](FileStatus &s) { s.immutable = true; }) << int(P::Immutable);
+        QTest::newRow("append-only")
+            << -1 << seen([](FileStatus &s) { s.appendOnly = true; }) << int(P::AppendOnly);
+        QTest::newRow("a mount point")
+            << -1 << seen([](FileStatus &s) { s.mountPoint = true; }) << int(P::MountPoint);
+        QTest::newRow("another's, in a sticky folder of another's")
+            << -1 << seen([](FileStatus &s) {
+                   s.inStickyFolder = true;
+                   s.metadata.owner = s.folderOwner = ::geteuid() + 1;
+               })
+            << int(P::NotYours);
+    }
+    void aRollForwardRefusesATargetItMayNotReplace()
+    {
+        QFETCH(int, mode);
+        QFETCH(StatusChange, seen);
+        QFETCH(int, problem);
+        GameFolder folder;
+        folder.populate();
+        interruptedSave(folder);
+        const fs::path target = folder / "player4.bmp";
+        if (mode >= 0)
+            QCOMPARE(::chmod(target.c_str(), static_cast<mode_t>(mode)), 0);
+        struct Seeing : FaultyFileOps
+        {
+            using FaultyFileOps::FaultyFileOps;
+            StatusChange seen;
+            FileStatus status(const fs::path &name) override
+            {
+                FileStatus status = FaultyFileOps::status(name);
+                if (name == "player4.bmp")
+                    seen(status);
+                return status;
+            }
+        } ops(folder.ops());
+        ops.seen = seen;
+        expectOpenRefused(folder, FileError::Problem(problem), "player4.bmp", nullptr, &ops);
+        for (const std::string &op : ops.log)
+            QVERIFY2(!op.starts_with("rename"), op.c_str());
+        // Mended, the next start finishes the save.
+        QCOMPARE(::chmod(target.c_str(), 0644), 0);
+        QVERIFY_THROWS_NO_EXCEPTION(GameFiles(folder.ops()).open());
+        QVERIFY(gameOf(folder) == saved);
     }
 
     void aJournalCanNameNothingButItsOwnTemporaries_data()
@@ -467,23 +599,45 @@ private slots:
     }
 
     // A temporary that goes missing after the commit point, during the save itself, is a
-    // failure to tell, not a file saved.
+    // failure to tell, not a file saved: only a start-up's roll-forward may take a temporary
+    // gone for one renamed before a crash.
+    void aTemporaryLostDuringTheSaveIsNotCalledSaved_data()
+    {
+        QTest::addColumn<bool>("atCommitPoint"); // else as its own rename begins
+        QTest::newRow("right after the commit point") << true;
+        QTest::newRow("as its own rename begins") << false;
+    }
     void aTemporaryLostDuringTheSaveIsNotCalledSaved()
     {
+        QFETCH(bool, atCommitPoint);
         GameFolder folder;
         folder.populate();
         struct LosingOne : FaultyFileOps
         {
             using FaultyFileOps::FaultyFileOps;
             GameFolder *folder = nullptr;
+            bool atCommitPoint = false;
             void rename(const fs::path &from, const fs::path &to) override
             {
-                if (to == "player4.bmp")
-                    fs::remove(folder->path() / from);
+                if (to == "player4.bmp" && !atCommitPoint)
+                    lose();
                 FaultyFileOps::rename(from, to);
+                if (to == SaveJournal::FileName && atCommitPoint)
+                    lose(); // the journal is in place: the save is committed
+            }
+            void lose() const
+            {
+                std::vector<fs::path> staged;
+                for (const auto &entry : fs::directory_iterator(folder->path())) {
+                    if (entry.path().filename().string().starts_with(".player4.bmp.varnoth-"))
+                        staged.push_back(entry.path());
+                }
+                QCOMPARE(staged.size(), std::size_t(1));
+                fs::remove(staged.front());
             }
         } ops(folder.ops());
         ops.folder = &folder;
+        ops.atCommitPoint = atCommitPoint;
         GameFiles files(ops);
         files.open();
         try {
@@ -493,6 +647,46 @@ private slots:
             QCOMPARE(e.notSaved, std::vector<fs::path>{"player4.bmp"});
             QCOMPARE(e.saved.size(), std::size_t(8));
         }
+    }
+
+    // A network or FUSE file system may report a write error only when the file is closed:
+    // a staged file, or the journal, that fails to close is a failed save that changed
+    // nothing, named as the user knows it.
+    void aFailedCloseIsAFailedSave_data()
+    {
+        QTest::addColumn<QString>("target"); // of the temporary whose close fails
+        QTest::newRow("players.dat") << "players.dat";
+        QTest::newRow("a new portrait") << "player6.bmp";
+        QTest::newRow("a portrait as it was") << "player8.bmp";
+        QTest::newRow("the journal") << ".varnoth-save.journal";
+    }
+    void aFailedCloseIsAFailedSave()
+    {
+        QFETCH(QString, target);
+        GameFolder folder;
+        folder.populate();
+        const auto old = gameOf(folder);
+        FaultyFileOps ops(folder.ops());
+        ops.countCloses(folder.ops());
+        GameFiles files(ops);
+        files.open();
+        folder.write("6.bmp", newPicture);
+        ops.reset();
+        const std::string closing = "close ." + target.toStdString() + ".varnoth-";
+        ops.failIf = [&](const std::string &op) { return op.starts_with(closing); };
+        try {
+            files.save(edited());
+            QFAIL("saved");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.action), int(FileAction::Close));
+            QCOMPARE(e.systemError, EIO);
+            QCOMPARE(e.file, fs::path(target.toStdString()));
+        }
+        QVERIFY(gameOf(folder) == old);
+        QVERIFY(!hasHiddenFiles(folder));
+        ops.reset();
+        QVERIFY_THROWS_NO_EXCEPTION(files.save(edited()));
+        QVERIFY(gameOf(folder) == saved);
     }
 
     // What keeps a rename from working after the commit point is found before it.

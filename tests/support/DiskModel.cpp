@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -59,7 +60,7 @@ private:
 
 } // namespace
 
-DiskModel::DiskModel(const Files &files)
+DiskModel::DiskModel(const Files &files, const Links &links) : links_(links)
 {
     for (const auto &[name, bytes] : files) {
         inodes_.push_back({bytes, bytes});
@@ -131,6 +132,8 @@ std::vector<DiskModel::Files> DiskModel::afterPowerCut() const
 std::unique_ptr<InputFile> DiskModel::openRead(const fs::path &name)
 {
     step();
+    if (links_.count(name.string())) // never followed
+        throw FileError::notAFile(name, FileError::Kind::Link);
     const auto it = names_.find(name.string());
     if (it == names_.end())
         throw FileError::system(name, FileAction::Open, ENOENT);
@@ -140,7 +143,7 @@ std::unique_ptr<InputFile> DiskModel::openRead(const fs::path &name)
 std::unique_ptr<OutputFile> DiskModel::createNew(const fs::path &name, Durability durability)
 {
     step();
-    if (names_.count(name.string()))
+    if (names_.count(name.string()) || links_.count(name.string()))
         throw FileError::system(name, FileAction::Create, EEXIST);
     inodes_.push_back({});
     const int id = static_cast<int>(inodes_.size()) - 1;
@@ -151,6 +154,8 @@ std::unique_ptr<OutputFile> DiskModel::createNew(const fs::path &name, Durabilit
 void DiskModel::rename(const fs::path &from, const fs::path &to)
 {
     step();
+    if (links_.count(from.string()) || links_.count(to.string()))
+        throw std::logic_error("the model's links never change: " + from.string());
     const auto it = names_.find(from.string());
     if (it == names_.end())
         throw FileError::system(to, FileAction::Replace, ENOENT);
@@ -170,36 +175,42 @@ FileStatus DiskModel::status(const fs::path &name)
 {
     step();
     FileStatus status;
-    status.place = name;
-    status.exists = status.regular = names_.count(name.string()) > 0;
+    const auto link = links_.find(name.string());
+    status.isLink = link != links_.end();
+    status.place = status.isLink ? fs::path(link->second) : name;
+    status.exists = status.regular = names_.count(status.place.string()) > 0;
     // Everything here is this user's, as in a game folder of their own.
     status.metadata = {0644, ::geteuid(), ::getegid()};
     status.folderOwner = ::geteuid();
     return status;
 }
 
-void DiskModel::syncFolder(const fs::path &)
+void DiskModel::syncFolder(const fs::path &folder)
 {
     step();
-    for (const Change &names : unforced_) {
-        for (const auto &[name, id] : names) {
-            if (id)
-                forced_[name] = *id;
+    for (Change &names : unforced_) {
+        std::erase_if(names, [&](const auto &entry) {
+            if (fs::path(entry.first).parent_path() != folder)
+                return false; // another folder's: as unforced as before
+            if (entry.second)
+                forced_[entry.first] = *entry.second;
             else
-                forced_.erase(name);
-        }
+                forced_.erase(entry.first);
+            return true;
+        });
     }
-    unforced_.clear();
+    std::erase_if(unforced_, [](const Change &names) { return names.empty(); });
 }
 
-std::vector<std::string> DiskModel::list(const fs::path &,
+std::vector<std::string> DiskModel::list(const fs::path &folder,
                                          const std::function<bool(std::string_view)> &wanted)
 {
     step();
     std::vector<std::string> names;
     for (const auto &[name, id] : names_) {
-        if (wanted(name))
-            names.push_back(name);
+        const fs::path path(name);
+        if (path.parent_path() == folder && wanted(path.filename().string()))
+            names.push_back(path.filename().string());
     }
     return names;
 }

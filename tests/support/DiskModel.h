@@ -14,23 +14,27 @@ struct PowerCut
 
 // A game folder on a disk in memory, behind the FileOps seam, that keeps only what was
 // forced to it: a file's bytes once it is finished as Durable (fsync), a name made,
-// renamed or removed once its folder is forced (syncFolder). Anything not forced may be
-// kept or lost in a power cut, each name change alone, in any order.
+// renamed or removed once the folder that holds it is forced (syncFolder: that folder's
+// names, no other's). Anything not forced may be kept or lost in a power cut, each name
+// change alone, in any order. Files may be in folders inside it ("art/six.bmp").
 class DiskModel : public FileOps
 {
 public:
     using Files = std::map<std::string, std::string>;
+    // Links by name, each to the file it leads to ("player6.bmp" to "art/six.bmp"). They
+    // are as the game came and stay so: a save replaces the files they lead to, not them.
+    using Links = std::map<std::string, std::string>;
     // What a file holds whose bytes were never forced: neither old nor new.
     static inline const std::string Lost = "<lost in the power cut>";
 
-    // A folder holding these files, all of them on the disk.
-    explicit DiskModel(const Files &files);
+    // A folder holding these files and links, all of them on the disk.
+    explicit DiskModel(const Files &files, const Links &links = {});
 
     // The power goes when the operation after steps more starts.
     void cutAfter(int steps) { cutAt_ = steps_ + steps + 1; }
     int steps() const { return steps_; }
 
-    // The folder as the program sees it now.
+    // The folder as the program sees it now, links left out.
     Files files() const;
     // The folders a power cut now could leave: what was forced, with none, all, each one
     // alone, and all but each one of the name changes not forced.
@@ -61,6 +65,7 @@ private:
     void change(Change names);
 
     std::vector<Inode> inodes_;
+    Links links_;
     std::map<std::string, int> names_;  // as the program sees them
     std::map<std::string, int> forced_; // as the disk holds them
     std::vector<Change> unforced_;      // in the order they were made

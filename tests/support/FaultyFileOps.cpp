@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,6 +63,30 @@ private:
 };
 
 } // namespace
+
+FaultyFileOps::~FaultyFileOps()
+{
+    if (closing_)
+        closing_->closeWritten = nullptr;
+}
+
+void FaultyFileOps::countCloses(SystemFileOps &system)
+{
+    closing_ = &system;
+    system.closeWritten = [this](int descriptor, const fs::path &name) {
+        const int closed = ::close(descriptor);
+        bool failing = false;
+        try {
+            step("close", FileAction::Close, name);
+        } catch (const FileError &) {
+            failing = true;
+        }
+        if (!failing)
+            return closed;
+        errno = EIO;
+        return -1;
+    };
+}
 
 void FaultyFileOps::step(const std::string &what, FileAction action, const fs::path &name)
 {

@@ -2,6 +2,7 @@
 
 #include "folder/FileError.h"
 #include "folder/FileOps.h"
+#include "folder/SystemFileOps.h"
 
 #include <functional>
 #include <set>
@@ -11,11 +12,20 @@
 // The file operations of another FileOps (the real ones, usually), one of which can be
 // made to fail: the failAt-th operation (counting from 1) throws instead of running. Every
 // open, read, create, write, adopt, finish, rename, remove, status, folder sync and listing
-// counts as one operation.
+// counts as one operation; after countCloses(), so does each real close of a written file.
 class FaultyFileOps : public FileOps
 {
 public:
     explicit FaultyFileOps(FileOps &real) : real_(real) {}
+    ~FaultyFileOps() override;
+    FaultyFileOps(const FaultyFileOps &) = delete;
+    FaultyFileOps &operator=(const FaultyFileOps &) = delete;
+
+    // Counts the close that ends each file written through system (the real file operations
+    // this wraps) as one more operation, "close NAME", which runs inside "finish NAME". One
+    // that must fail closes the file all the same and reports an input/output error, as a
+    // network or FUSE file system may only at close: the real file's own check must see it.
+    void countCloses(SystemFileOps &system);
 
     int failAt = 0; // 0: nothing fails
     // Also fails every operation whose log entry ("rename 3.bmp", ...) this accepts.
@@ -50,4 +60,5 @@ public:
 
 private:
     FileOps &real_;
+    SystemFileOps *closing_ = nullptr;
 };
