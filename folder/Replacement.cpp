@@ -34,9 +34,8 @@ std::string randomTag()
 
 fs::path newTemporaryName(const fs::path &target)
 {
-    return target.parent_path() / ("." + target.filename().string() +
-                                   std::string(temporaryMarker) + randomTag() +
-                                   std::string(temporarySuffix));
+    return target.parent_path() / ("." + target.filename().string() + std::string(temporaryMarker) +
+                                   randomTag() + std::string(temporarySuffix));
 }
 
 bool isTemporaryName(const fs::path &name)
