@@ -30,15 +30,14 @@ std::string readText(int fd)
     return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-// Whether another process of this machine holds the file's flock. A file system that
-// refuses flock tells nothing: the holder's process then decides.
-bool lockedHere(int fd)
+// Whether another process of this machine holds the file's flock. Where nobody does, this
+// editor now holds it, so that no other editor here takes the same dead lock over at the
+// same time. A file system that refuses flock tells nothing: the holder's process decides.
+FileLockSeen fileLockOf(int fd)
 {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        ::flock(fd, LOCK_UN);
-        return false;
-    }
-    return errno == EWOULDBLOCK;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return FileLockSeen::NotHeld;
+    return errno == EWOULDBLOCK ? FileLockSeen::Held : FileLockSeen::Unknown;
 }
 
 // No links on this file system (exFAT, and SMB shares through a desktop's FUSE folder):
@@ -111,7 +110,7 @@ std::string GameLock::makeTemporary()
         }
         // Also where the server cannot force it: the text read back is what counts.
         ::fsync(fd.get());
-        fd_ = fd.release();
+        fd_ = std::move(fd);
         return name;
     }
 }
@@ -143,7 +142,7 @@ bool GameLock::placeTemporary(const std::string &temporary)
         throw FileError::system(FileName, FileAction::Write, failure);
     }
     ::fsync(fd.get());
-    ::close(std::exchange(fd_, fd.release()));
+    fd_ = std::move(fd);
     return true;
 }
 
@@ -167,21 +166,26 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
             step("placed");
             // Ours only if the name now says what this editor wrote: another editor may
             // have been quicker, or have replaced it in between.
-            if (placed && isOurs())
+            if (placed && isOurs()) {
+                holdByName();
                 return;
-            ::close(std::exchange(fd_, -1));
+            }
+            fd_ = Descriptor();
             continue;
         }
 
         std::optional<LockHolder> found;
-        bool locked = false;
+        FileLockSeen fileLock = FileLockSeen::Unknown;
+        Descriptor judged; // held, with its flock, until it is taken over
         try {
-            const Descriptor fd = openKnown(*there, FileName, O_RDONLY);
-            found = decodeLockHolder(readText(fd.get()));
-            locked = site_.fileLocks && lockedHere(fd.get());
-            for (int look = 0; !found && !locked && look < UnreadableLooks; ++look) {
+            judged = openKnown(*there, FileName, O_RDONLY);
+            found = decodeLockHolder(readText(judged.get()));
+            if (site_.fileLocks)
+                fileLock = fileLockOf(judged.get());
+            for (int look = 0; !found && fileLock != FileLockSeen::Held && look < UnreadableLooks;
+                 ++look) {
                 std::this_thread::sleep_for(UnreadablePause);
-                found = decodeLockHolder(readText(fd.get()));
+                found = decodeLockHolder(readText(judged.get()));
             }
         } catch (const FileError &e) {
             // One nobody may read says nothing, as an empty one: it is taken over.
@@ -190,7 +194,7 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
         }
         const bool running =
             found && site_.isRunning && site_.isRunning(found->pid, found->processStart);
-        switch (judgeLock(found, site_.self, locked, running)) {
+        switch (judgeLock(found, site_.self, fileLock, running)) {
         case LockState::HeldHere:
             throw Held(found, false);
         case LockState::HeldElsewhere:
@@ -209,33 +213,66 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
             now.st_dev != there->facts.st_dev || now.st_ino != there->facts.st_ino ||
             decodeLockHolder(textAtName().value_or("")) != found) {
             ::unlinkat(folder_, temporary.c_str(), 0);
-            ::close(std::exchange(fd_, -1));
+            fd_ = Descriptor();
             continue;
         }
         if (::renameat(folder_, temporary.c_str(), folder_, FileName.c_str()) != 0) {
             const int error = errno;
             ::unlinkat(folder_, temporary.c_str(), 0);
-            ::close(std::exchange(fd_, -1));
+            fd_ = Descriptor();
             throw FileError::system(FileName, FileAction::Replace, error);
         }
         step("placed");
-        if (isOurs())
+        if (isOurs()) {
+            holdByName();
             return;
-        ::close(std::exchange(fd_, -1));
+        }
+        fd_ = Descriptor();
     }
     throw FileError::system(FileName, FileAction::Open, EAGAIN);
 }
 
+void GameLock::holdByName()
+{
+    // The flock on the file as reached by its name: a network file system may keep the
+    // temporary and its link into place as two files of its own, each with its own flock.
+    try {
+        const KnownFile file = lookAt(folder_, FileName, FileName, false);
+        Descriptor fd = openKnown(file, FileName, O_RDONLY);
+        // Refused where it is the very file this editor already holds locked.
+        if (site_.fileLocks && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            fd_ = std::move(fd);
+    } catch (const FileError &) {
+        // The temporary's flock stays: the same file wherever links are files of their own.
+    }
+}
+
 void GameLock::check() const
 {
+    // A file that cannot be read now (a network error) proves nothing: only another text,
+    // or none at the name, means the game was taken over.
     const std::optional<std::string> text = textAtName();
-    if (text != text_)
-        throw TakenOver(text ? decodeLockHolder(*text) : std::nullopt);
+    if (text && *text == text_)
+        return;
+    if (!text && nameIsTaken())
+        return;
+    throw TakenOver(text ? decodeLockHolder(*text) : std::nullopt);
+}
+
+bool GameLock::nameIsTaken() const
+{
+    struct stat there = {};
+    return ::fstatat(folder_, FileName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 ||
+           errno != ENOENT;
 }
 
 GameLock::~GameLock()
 {
-    if (isOurs())
-        ::unlinkat(folder_, FileName.c_str(), 0);
-    ::close(fd_); // and with it the flock
+    try {
+        if (isOurs())
+            ::unlinkat(folder_, FileName.c_str(), 0);
+    } catch (...) {
+        // Left behind: the next editor of this machine takes it over (its flock is gone).
+    }
+    // Closing fd_ lets go of the flock.
 }

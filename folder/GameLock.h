@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folder/Descriptor.h"
 #include "folder/FolderHandle.h"
 #include "folder/LockHolder.h"
 
@@ -66,14 +67,18 @@ private:
     // nothing where there is no regular file.
     std::optional<std::string> textAtName() const;
     bool isOurs() const;
+    // Something is at the name, or it cannot be told.
+    bool nameIsTaken() const;
     // Makes this editor's lock file under a temporary name, locked and written whole.
     std::string makeTemporary();
     // Puts the temporary in place where no lock file is; false where one is.
     bool placeTemporary(const std::string &temporary);
+    // Holds the flock on the lock file as its name reaches it.
+    void holdByName();
     void step(const char *name) const;
 
     int folder_;
     LockSite site_;
     std::string text_; // what this editor's lock file says
-    int fd_ = -1;
+    Descriptor fd_;    // this editor's lock file, flocked
 };

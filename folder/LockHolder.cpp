@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -78,13 +79,13 @@ std::string randomToken()
 
 bool runsHere(long pid, long long processStart)
 {
-    if (pid <= 0)
+    // kill(-1) would ask about every process; a start unknown proves nothing.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || processStart <= 0)
         return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
         return false;
     // A process id is used again once its process is gone: the start tells them apart.
-    const long long started = processStartOf(pid);
-    return processStart == 0 || started == 0 || started == processStart;
+    return processStartOf(pid) == processStart;
 }
 
 } // namespace
@@ -161,14 +162,14 @@ LockSite LockSite::here()
     return site;
 }
 
-LockState judgeLock(const std::optional<LockHolder> &found, const LockHolder &self, bool lockedHere,
-                    bool running)
+LockState judgeLock(const std::optional<LockHolder> &found, const LockHolder &self,
+                    FileLockSeen fileLock, bool running)
 {
-    if (lockedHere)
+    if (fileLock == FileLockSeen::Held)
         return LockState::HeldHere;
     if (!found)
         return LockState::Free;
     if (found->host == self.host && found->boot == self.boot)
-        return running ? LockState::HeldHere : LockState::Free;
+        return fileLock == FileLockSeen::Unknown && running ? LockState::HeldHere : LockState::Free;
     return LockState::HeldElsewhere;
 }

@@ -46,6 +46,13 @@ struct LockSite
     static LockSite here();
 };
 
+// What this machine's file lock (flock) says of a lock file.
+enum class FileLockSeen {
+    Held,    // another process of this machine holds it
+    NotHeld, // nobody here holds it, and the file system keeps such locks
+    Unknown, // the file system refuses them: only the process named can tell
+};
+
 // What an existing lock file means to an editor that wants the game.
 enum class LockState {
     Free,          // nobody holds it: a dead editor's, or unreadable (taken over at once)
@@ -53,10 +60,12 @@ enum class LockState {
     HeldElsewhere, // an editor on another machine holds it, as far as can be known from here
 };
 
-// found: what the lock file says (nothing: unreadable). lockedHere: its file lock is held
-// by another process of this machine. running: found's process runs on this machine (as
-// LockSite::isRunning says). Of this machine (same host and boot), the process decides; a
-// file lock held decides whatever the file says (an editor still writing it, or an older
-// editor's); another machine's lock cannot be judged from here.
-LockState judgeLock(const std::optional<LockHolder> &found, const LockHolder &self, bool lockedHere,
-                    bool running);
+// found: what the lock file says (nothing: unreadable). fileLock: what this machine's
+// file lock says of it. running: found's process runs on this machine (as
+// LockSite::isRunning says). A file lock held decides whatever the file says (an editor
+// still writing it, or an older editor's). Of this machine (same host and boot), the file
+// lock decides where the file system keeps it, so that a planted file naming a running
+// process costs nothing; only where it does not, the process named decides. Another
+// machine's lock cannot be judged from here.
+LockState judgeLock(const std::optional<LockHolder> &found, const LockHolder &self,
+                    FileLockSeen fileLock, bool running);

@@ -57,6 +57,7 @@ bool heldByThisProcess(const GameFolder &folder)
 
 Q_DECLARE_METATYPE(std::optional<LockHolder>)
 Q_DECLARE_METATYPE(LockState)
+Q_DECLARE_METATYPE(FileLockSeen)
 
 class GameLockTest : public QObject
 {
@@ -68,36 +69,41 @@ private slots:
     void judgeALockFile_data()
     {
         QTest::addColumn<std::optional<LockHolder>>("found");
-        QTest::addColumn<bool>("lockedHere");
+        QTest::addColumn<FileLockSeen>("fileLock");
         QTest::addColumn<bool>("running");
         QTest::addColumn<LockState>("state");
         const LockHolder self = here();
         const LockHolder mine = holder(self.host, self.boot, 77);
-        QTest::newRow("this machine, its editor running")
-            << std::optional(mine) << false << true << LockState::HeldHere;
+        using F = FileLockSeen;
         QTest::newRow("this machine, its file lock held")
-            << std::optional(mine) << true << false << LockState::HeldHere;
+            << std::optional(mine) << F::Held << false << LockState::HeldHere;
         QTest::newRow("this machine, its editor gone")
-            << std::optional(mine) << false << false << LockState::Free;
+            << std::optional(mine) << F::NotHeld << false << LockState::Free;
+        QTest::newRow("this machine, naming a running process, its file lock free (planted)")
+            << std::optional(mine) << F::NotHeld << true << LockState::Free;
+        QTest::newRow("this machine, file locks refused, its editor running")
+            << std::optional(mine) << F::Unknown << true << LockState::HeldHere;
+        QTest::newRow("this machine, file locks refused, its editor gone")
+            << std::optional(mine) << F::Unknown << false << LockState::Free;
         QTest::newRow("empty or unreadable")
-            << std::optional<LockHolder>() << false << false << LockState::Free;
+            << std::optional<LockHolder>() << F::NotHeld << false << LockState::Free;
         QTest::newRow("unreadable, its file lock held (an editor writing it)")
-            << std::optional<LockHolder>() << true << false << LockState::HeldHere;
+            << std::optional<LockHolder>() << F::Held << false << LockState::HeldHere;
         QTest::newRow("another machine")
-            << std::optional(elsewhere()) << false << false << LockState::HeldElsewhere;
+            << std::optional(elsewhere()) << F::NotHeld << false << LockState::HeldElsewhere;
         QTest::newRow("another machine, a process of that number running here")
-            << std::optional(elsewhere()) << false << true << LockState::HeldElsewhere;
+            << std::optional(elsewhere()) << F::Unknown << true << LockState::HeldElsewhere;
         QTest::newRow("this name, another boot: a namesake, or this one started again")
-            << std::optional(holder(self.host, "another boot", 77)) << false << false
+            << std::optional(holder(self.host, "another boot", 77)) << F::NotHeld << false
             << LockState::HeldElsewhere;
     }
     void judgeALockFile()
     {
         QFETCH(std::optional<LockHolder>, found);
-        QFETCH(bool, lockedHere);
+        QFETCH(FileLockSeen, fileLock);
         QFETCH(bool, running);
         QFETCH(LockState, state);
-        QCOMPARE(judgeLock(found, here(), lockedHere, running), state);
+        QCOMPARE(judgeLock(found, here(), fileLock, running), state);
     }
 
     // A lock file's text: what was written is read back; anything else is unreadable, never
