@@ -39,13 +39,15 @@ QPushButton *makeButton(const char *name, const QString &caption, const QRect &p
 }
 
 host::TextBox *makeTextBox(const char *objectName, int limit, const QString &text,
-                           const QString &name, const QRect &place, QWidget *parent)
+                           const QString &name, const QString &purpose, const QRect &place,
+                           QWidget *parent)
 {
     auto *box = new host::TextBox(limit, parent);
     box->setObjectName(QLatin1String(objectName));
     box->setGeometry(place);
     box->setText(text);
     box->setAccessibleName(name);
+    box->setPurpose(purpose.arg(limit));
     return box;
 }
 
@@ -88,10 +90,11 @@ void Form1::buildControls()
     }
 
     Text1 = makeTextBox("Text1", NameLimit, texts::NameDesignText(), texts::NameBoxName(),
-                        {8, 56, 129, 27}, this);
+                        texts::NameBoxPurpose(), {8, 56, 129, 27}, this);
     Text1->setFont(host::nameFont());
     Text2 = makeTextBox("Text2", DescriptionLimit, texts::DescriptionDesignText(),
-                        texts::DescriptionBoxName(), {8, 88, 129, 19}, this);
+                        texts::DescriptionBoxName(), texts::DescriptionBoxPurpose(),
+                        {8, 88, 129, 19}, this);
     Command1 = makeButton("Command1", texts::StrengthButton(), {8, 120, 129, 33}, this);
     Command2 = makeButton("Command2", texts::WeaknessButton(), {8, 160, 129, 33}, this);
     Command3 = makeButton("Command3", texts::PowerButton(), {8, 200, 129, 33}, this);
@@ -116,7 +119,8 @@ void Form1::buildControls()
     }
     (*Option1)[OptionCount - 1]->hide();
     Text3 = makeTextBox("Text3", PowerNameLimit, texts::PowerNameDesignText(),
-                        texts::PowerNameBoxName(), {64, 224, 113, 19}, Frame1);
+                        texts::PowerNameBoxName(), texts::PowerNameBoxPurpose(), {64, 224, 113, 19},
+                        Frame1);
     Text3->hide();
 
     Frame2 = new QGroupBox(texts::PictureFrame(), this);

@@ -152,6 +152,13 @@ QString failureText(const FileError &e)
                   "nothing. Remove it, then open the game again")
             .arg(file);
     case FileError::Problem::LinkOut:
+        // An absolute link is refused wherever it points: the folder is reached only
+        // through its handle, never by a path from the root.
+        if (e.found.starts_with('/'))
+            return tr("%1: is an absolute link, to %2; Varnoth follows only relative links that "
+                      "stay inside the game folder. Make it a relative link to the file inside "
+                      "the game folder, or put the file itself there")
+                .arg(file, quoted(e.found));
         return tr("%1: is a link that leads out of the game folder, to %2; Varnoth only "
                   "follows links that stay inside it. Put the file itself in the game folder")
             .arg(file, quoted(e.found));

@@ -1,6 +1,7 @@
 #include "host/OptionGroup.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QRadioButton>
 
 namespace host {
@@ -15,6 +16,8 @@ OptionGroup::OptionGroup(int count, QWidget *container)
     }
     connect(group_, &QButtonGroup::idClicked, this, &OptionGroup::clicked);
     connect(group_, &QButtonGroup::idToggled, this, [this] { giveTabStopToSelected(); });
+    for (QRadioButton *button : buttons_)
+        button->installEventFilter(this); // the tab stop follows what may take focus
     giveTabStopToSelected();
 }
 
@@ -41,11 +44,36 @@ int OptionGroup::selected() const
     return group_->checkedId();
 }
 
+bool OptionGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::EnabledChange:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        giveTabStopToSelected();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void OptionGroup::giveTabStopToSelected()
 {
-    // Tab enters the group on its selected option (the first one when none is), and the
-    // arrow keys move within it.
-    const int stop = std::max(0, selected());
+    // Tab enters the group on its selected option, or on the first it can reach when none
+    // is selected or the selected one is disabled (a disabled widget takes no focus, so
+    // Tab would skip the whole group); the arrow keys move among the enabled ones.
+    const auto reachable = [this](int i) {
+        return (*this)[i]->isEnabled() && !(*this)[i]->isHidden();
+    };
+    int stop = selected();
+    if (stop < 0 || !reachable(stop)) {
+        stop = 0;
+        for (int i = count() - 1; i >= 0; --i) {
+            if (reachable(i))
+                stop = i;
+        }
+    }
     for (int i = 0; i < count(); ++i)
         (*this)[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }

@@ -35,6 +35,9 @@ public:
 signals:
     void clicked(int index);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void giveTabStopToSelected();
 

@@ -92,11 +92,21 @@ void TextBox::followChange(const QString &shown)
         QTimer::singleShot(0, this, [this] { refill(); });
     }
     const qsizetype whole = shown.size() + rest_.size();
-    setToolTip(whole > ShownLimit ? tr("Only the first %L1 of %L2 characters are shown; the "
-                                       "rest is kept as it is.")
-                                        .arg(ShownLimit)
-                                        .arg(whole)
-                                  : QString());
+    QStringList tip;
+    if (!purpose_.isEmpty())
+        tip << purpose_;
+    if (whole > ShownLimit)
+        tip << tr("Only the first %L1 of %L2 characters are shown; the rest is kept as it is.")
+                   .arg(ShownLimit)
+                   .arg(whole);
+    setToolTip(tip.join(QLatin1Char('\n')));
+}
+
+void TextBox::setPurpose(const QString &purpose)
+{
+    purpose_ = purpose;
+    setAccessibleDescription(purpose);
+    followChange(text());
 }
 
 void TextBox::refill()

@@ -29,6 +29,9 @@ public:
     void setText(const QString &text);
     // The text with any edits, also the part beyond what is shown.
     QString wholeText() const;
+    // What the box holds, in words: its tooltip and its accessible description (the box
+    // has no caption of its own).
+    void setPurpose(const QString &purpose);
 
 private:
     void followChange(const QString &shown);
@@ -37,6 +40,7 @@ private:
     int typingLimit_;
     TypingLimit *validator_;
     QString rest_; // what follows the part shown
+    QString purpose_;
     bool refillQueued_ = false;
 };
 

@@ -310,6 +310,20 @@ inline QString PowerNameBoxName()
 {
     return QCoreApplication::translate("Varnoth", "Power name");
 }
+// What each text box holds, as its tooltip and accessible description say (%1: its limit).
+inline QString NameBoxPurpose()
+{
+    return QCoreApplication::translate("Varnoth", "The player's name, up to %1 characters");
+}
+inline QString DescriptionBoxPurpose()
+{
+    return QCoreApplication::translate("Varnoth", "The player's description, up to %1 characters");
+}
+inline QString PowerNameBoxPurpose()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The name of the player's special power, up to %1 characters");
+}
 inline QString PortraitName()
 {
     return QCoreApplication::translate("Varnoth", "Portrait");

@@ -4,6 +4,7 @@
 #include "chooser/Form2.h"
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
+#include "host/TextBox.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -111,6 +112,37 @@ private slots:
         QVERIFY(std::any_of(dialog.begin(), dialog.end(), [](const Node &n) {
             return n.role == QAccessible::StaticText && n.name.startsWith("Pictures should be");
         }));
+    }
+
+    // The text boxes have no caption: each says what it holds and its limit, to a screen
+    // reader and in its tooltip, also once the text is longer than it shows.
+    void theTextBoxesSayWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("purpose");
+        QTest::newRow("name") << "Text1"
+                              << "The player's name, up to 15 characters";
+        QTest::newRow("description") << "Text2"
+                                     << "The player's description, up to 60 characters";
+        QTest::newRow("power name")
+            << "Text3"
+            << "The name of the player's special power, up to 20 characters";
+    }
+    void theTextBoxesSayWhatTheyHold()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, purpose);
+        EditorSession session;
+        QVERIFY(session.open());
+        session.form->Command3_Click();
+        auto *text = session.form->findChild<host::TextBox *>(box);
+        QVERIFY(text);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(text);
+        QCOMPARE(node->text(QAccessible::Description), purpose);
+        QCOMPARE(text->toolTip(), purpose);
+        text->setText(QString(host::TextBox::ShownLimit + 10, QLatin1Char('x')));
+        QVERIFY(text->toolTip().startsWith(purpose + "\n"));
+        QVERIFY(text->toolTip().contains("4,106"));
     }
 
     // A window is announced as what it is: the editor a frame, the chooser a dialog (a

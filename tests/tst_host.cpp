@@ -16,6 +16,8 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImageWriter>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -277,6 +279,54 @@ private slots:
         QCOMPARE(clicks, (std::vector<int>{1, 2, 0, 1}));
         QCOMPARE(group[1]->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
         QCOMPARE(group[0]->focusPolicy() & Qt::TabFocus, 0);
+    }
+
+    // With the selected option disabled (a player's strength, on the Weakness page), Tab
+    // still enters the group, on the first option it can reach, and arrows move among the
+    // enabled ones only.
+    void tabEntersTheGroupWhereItCan_data()
+    {
+        QTest::addColumn<int>("selected"); // -1: none
+        QTest::addColumn<QList<int>>("disabled");
+        QTest::addColumn<int>("entered");
+        QTest::addColumn<int>("afterDown");
+        QTest::newRow("the selected one enabled") << 2 << QList<int>{0} << 2 << 3;
+        QTest::newRow("the selected one disabled") << 0 << QList<int>{0} << 1 << 2;
+        QTest::newRow("the selected and the next disabled") << 1 << QList<int>{0, 1, 2} << 3 << 4;
+        QTest::newRow("none selected, the first disabled") << -1 << QList<int>{0} << 1 << 2;
+        QTest::newRow("a disabled one between") << 4 << QList<int>{4, 6} << 0 << 1;
+        QTest::newRow("arrows pass a disabled one") << 2 << QList<int>{3} << 2 << 4;
+    }
+    void tabEntersTheGroupWhereItCan()
+    {
+        QFETCH(int, selected);
+        QFETCH(QList<int>, disabled);
+        QFETCH(int, entered);
+        QFETCH(int, afterDown);
+        QWidget container;
+        auto *before = new QLineEdit(&container);
+        auto *frame = new QWidget(&container);
+        frame->setGeometry(0, 30, 200, 200);
+        host::OptionGroup group(7, frame);
+        for (int i = 0; i < group.count(); ++i)
+            group[i]->setGeometry(0, 24 * i, 150, 20);
+        auto *after = new QPushButton(QStringLiteral("after"), &container);
+        after->move(0, 240);
+        QWidget::setTabOrder(before, group[0]);
+        for (int i = 1; i < group.count(); ++i)
+            QWidget::setTabOrder(group[i - 1], group[i]);
+        QWidget::setTabOrder(group[group.count() - 1], after);
+        if (selected >= 0)
+            group.select(selected);
+        container.show();
+        QVERIFY(QTest::qWaitForWindowActive(&container));
+        for (int i : disabled) // after showing: the group must follow later changes too
+            group[i]->setEnabled(false);
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), group[entered]);
+        QTest::keyClick(group[entered], Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), group[afterDown]);
     }
 
     void picturesLoad_data()
@@ -587,9 +637,14 @@ private slots:
                "Varnoth renamed nothing. Remove it, then open the game again";
         QTest::newRow("a link out of the game folder")
             << "link out"
-            << "player1.bmp: is a link that leads out of the game folder, to \"/home/ann/.ssh/"
+            << "player1.bmp: is a link that leads out of the game folder, to \"../../.ssh/"
                "id_ed25519\"; Varnoth only follows links that stay inside it. Put the file "
                "itself in the game folder";
+        QTest::newRow("an absolute link, even to a place inside the game")
+            << "absolute link"
+            << "players.dat: is an absolute link, to \"/home/ann/games/war/store/players.dat\"; "
+               "Varnoth follows only relative links that stay inside the game folder. Make it a "
+               "relative link to the file inside the game folder, or put the file itself there";
         QTest::newRow("another user's file in a shared folder")
             << "not yours"
             << "player3.bmp: belongs to another user in this shared folder, so you cannot "
@@ -628,8 +683,11 @@ private slots:
             {"large", [] { throw FileError::tooLarge("players.dat", 16 << 20); }},
             {"readonly",
              [] { throw FileError::unreplaceable("player4.bmp", FileError::Problem::ReadOnly); }},
-            {"link out",
-             [] { throw FileError::linkOut("player1.bmp", "/home/ann/.ssh/id_ed25519"); }},
+            {"link out", [] { throw FileError::linkOut("player1.bmp", "../../.ssh/id_ed25519"); }},
+            {"absolute link",
+             [] {
+                 throw FileError::linkOut("players.dat", "/home/ann/games/war/store/players.dat");
+             }},
             {"not yours",
              [] { throw FileError::unreplaceable("player3.bmp", FileError::Problem::NotYours); }},
             {"immutable",
