@@ -78,12 +78,12 @@ class HostileTest : public QObject
 private slots:
     void init() { Currentplayer = 0; }
 
-    // A game file that links to a device leads out of the game folder: refused as such.
+    // A game file that links to a device is an absolute link: refused as such.
     void atStartUp_data()
     {
         kinds();
         QTest::newRow("link to a device") << "link to a device"
-                                          << "is a link that leads out of the game folder";
+                                          << "is an absolute link, to";
     }
     void atStartUp()
     {
