@@ -20,9 +20,8 @@ std::unique_ptr<GameSession> GameSession::open(host::PictureLoader loadPicture)
     try {
         game.reset(new GameSession(FolderHandle::open(".")));
     } catch (const FileError &e) {
-        host::showMessage(nullptr, texts::MainTitle(),
-                          texts::StartFailedText().arg(
-                              QDir::toNativeSeparators(QDir::currentPath()), host::failureText(e)));
+        reportStartFailure(texts::StartFailedText().arg(
+            QDir::toNativeSeparators(QDir::currentPath()), host::failureText(e)));
         return nullptr;
     }
     startupTrace::mark("game folder opened");

@@ -1,11 +1,13 @@
 #include "app/OpenGame.h"
 
+#include "app/Startup.h"
 #include "host/MessageBox.h"
 #include "host/Texts.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <cerrno>
@@ -16,22 +18,34 @@ namespace {
 
 const QString LastGameKey = QStringLiteral("lastGame");
 
+// players.dat and player1.bmp to player8.bmp.
+bool isGameFileName(const QString &name)
+{
+    static const QRegularExpression game(QStringLiteral("^(players\\.dat|player[1-8]\\.bmp)$"));
+    return game.match(name).hasMatch();
+}
+
 } // namespace
 
 bool enterGameFolder(const QString &folder)
 {
-    const QFileInfo place(folder);
+    QFileInfo place(folder);
+    // A game's own file, as a file manager hands it over ("Open With"): its folder is meant.
+    if (place.exists() && !place.isDir() && isGameFileName(place.fileName()))
+        place = QFileInfo(place.absolutePath());
     const QString whole = QDir::toNativeSeparators(QDir::cleanPath(place.absoluteFilePath()));
     QString why;
     if (!place.exists())
         why = texts::NoSuchFolder();
+    else if (!place.isDir() && place.isFile())
+        why = texts::FileNotFolder().arg(QDir::toNativeSeparators(place.absolutePath()));
     else if (!place.isDir())
         why = texts::NotAFolder();
     else if (::chdir(QFile::encodeName(whole).constData()) != 0) // QDir::setCurrent drops why
         why = texts::FolderNotEntered().arg(QString::fromLocal8Bit(std::strerror(errno)));
     else
         return true;
-    host::showMessage(nullptr, texts::MainTitle(), texts::StartFailedText().arg(whole, why));
+    reportStartFailure(texts::StartFailedText().arg(whole, why));
     return false;
 }
 

@@ -9,7 +9,8 @@
 
 // Makes folder the working directory, so that the editor, its lock and the chooser work
 // there exactly as if started in it. When it cannot, says why in a message box, naming the
-// folder in full, and gives false.
+// folder in full, and gives false. A game's own file (players.dat, a portrait), as a file
+// manager hands it over, stands for the folder that holds it.
 bool enterGameFolder(const QString &folder);
 
 // Asks for a game folder in the desktop's folder dialog, which opens at start (else, when

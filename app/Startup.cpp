@@ -30,6 +30,14 @@ QString gameFolderName()
 
 } // namespace
 
+void reportStartFailure(const QString &text)
+{
+    host::printMessage(text); // for whoever started it from a terminal
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(programIcon()); // the box's title bar names the program
+    host::showWarning(nullptr, texts::MainTitle(), text);
+}
+
 void setUpApplication()
 {
     QApplication::setApplicationName(texts::MainTitle());
@@ -90,12 +98,13 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
                 holder = texts::LockHolder()
                              .arg(held.holder->pid)
                              .arg(QString::fromStdString(held.holder->host));
-            const QString text = texts::AlreadyOpenText().arg(gameFolderName(), holder);
-            host::printMessage(text);
-            host::showMessage(nullptr, texts::MainTitle(), text);
+            reportStartFailure(texts::AlreadyOpenText().arg(gameFolderName(), holder));
         } catch (const FileError &e) {
-            host::showMessage(nullptr, texts::MainTitle(),
-                              texts::LockFailedText().arg(gameFolderName(), host::failureText(e)));
+            // Said first where that is the reason: the detail names a file the user never made.
+            reportStartFailure(
+                host::meansFolderNotWritable(e)
+                    ? texts::FolderNotWritableText().arg(gameFolderName(), host::failureText(e))
+                    : texts::LockFailedText().arg(gameFolderName(), host::failureText(e)));
         }
         return nullptr;
     }
@@ -118,17 +127,15 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture,
         startupTrace::mark("first player shown");
         return main;
     } catch (const UnfinishedSave &e) {
-        host::showMessage(nullptr, texts::MainTitle(),
-                          texts::StartUnfinishedText().arg(gameFolderName(), host::failureText(e)));
+        reportStartFailure(
+            texts::StartUnfinishedText().arg(gameFolderName(), host::failureText(e)));
     } catch (const FileError &e) {
-        host::showMessage(nullptr, texts::MainTitle(),
-                          host::meansNoGame(e) ? texts::NoGameText().arg(gameFolderName())
-                                               : texts::StartFailedText().arg(
-                                                     gameFolderName(), host::failureText(e)));
+        reportStartFailure(host::meansNoGame(e) ? texts::NoGameText().arg(gameFolderName())
+                                                : texts::StartFailedText().arg(
+                                                      gameFolderName(), host::failureText(e)));
     } catch (...) {
         const QString failure = host::failureText(std::current_exception());
-        host::showMessage(nullptr, texts::MainTitle(),
-                          texts::StartFailedText().arg(gameFolderName(), failure));
+        reportStartFailure(texts::StartFailedText().arg(gameFolderName(), failure));
     }
     return nullptr;
 }

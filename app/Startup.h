@@ -22,6 +22,9 @@ QIcon programIcon();
 // would abort the program.
 bool hasDisplay(const char *x11Display, const char *waylandDisplay, const char *platform);
 
+// Says why the program cannot start: in a box with the warning icon, and on standard error.
+void reportStartFailure(const QString &text);
+
 // Takes the lock on the game in folder before any of its files is touched. When another
 // running editor of this machine holds it, or the lock cannot be taken, says so in a
 // message box and gives nothing. An editor on another machine is named, and the user asked

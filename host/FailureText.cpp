@@ -211,6 +211,12 @@ bool meansNoGame(const FileError &e)
            e.action == FileAction::Open && e.systemError == ENOENT;
 }
 
+bool meansFolderNotWritable(const FileError &e)
+{
+    return e.problem == FileError::Problem::System && e.action == FileAction::Create &&
+           (e.systemError == EACCES || e.systemError == EPERM || e.systemError == EROFS);
+}
+
 bool retryMayHelp(const FileError &e)
 {
     if (e.problem != FileError::Problem::System)

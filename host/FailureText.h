@@ -23,6 +23,9 @@ QString failureText(std::exception_ptr failure);
 
 // Whether a failure to open a game means the folder holds no game at all.
 bool meansNoGame(const FileError &error);
+// Whether the failure is the game folder refusing a new file: the lock, the first file the
+// editor makes there.
+bool meansFolderNotWritable(const FileError &error);
 // Whether doing the same again may work (a passing fault), or something must be changed
 // first (a read-only file, a full disk, another user's file...).
 bool retryMayHelp(const FileError &error);

@@ -16,6 +16,14 @@ void showMessage(QWidget *parent, const QString &title, const QString &text)
     box.exec();
 }
 
+void showWarning(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("Message"));
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    box.exec();
+}
+
 bool askToGoOn(QWidget *parent, const QString &title, const QString &text, const QString &goOn)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);

@@ -9,6 +9,8 @@ namespace host {
 // A modal message box with a title, a text and one OK button, no icon; returns when the
 // user has closed it. Every message of the program goes through here.
 void showMessage(QWidget *parent, const QString &title, const QString &text);
+// The same with the warning icon, for what stops the program from starting.
+void showWarning(QWidget *parent, const QString &title, const QString &text);
 // A modal question with a title and a text, a button that goes on (goOn) and Cancel, a
 // warning icon; true when the user chose to go on. Cancel is the default.
 bool askToGoOn(QWidget *parent, const QString &title, const QString &text, const QString &goOn);

@@ -158,6 +158,14 @@ inline QString CloseTakenOverText()
         "Varnoth", "This game is now held by %1, which opened it after it was opened here: "
                    "its working copies and lock were left as they are.");
 }
+inline QString FolderNotWritableText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Varnoth cannot open the game in %1: the folder cannot be written to, and "
+                   "Varnoth keeps its working copies of the portraits and its lock there while "
+                   "it runs.\n\n(%2)\n\nOpen a copy of the game in a folder of yours, or ask "
+                   "the folder's owner. No game file was changed.");
+}
 inline QString LockFailedText()
 {
     return QCoreApplication::translate(
@@ -216,6 +224,11 @@ inline QString NoSuchFolder()
 inline QString NotAFolder()
 {
     return QCoreApplication::translate("Varnoth", "It is not a folder.");
+}
+inline QString FileNotFolder()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "It is a file, not a game's folder; the folder that holds it is %1.");
 }
 inline QString FolderNotEntered()
 {

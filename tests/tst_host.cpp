@@ -599,6 +599,28 @@ private slots:
         QCOMPARE(host::meansNoGame(e), noGame);
     }
 
+    // The game folder refusing the first file the editor makes there is said as such.
+    void whenTheFolderCannotBeWritten_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("notWritable");
+        QTest::newRow("permission denied at a create") << int(FileAction::Create) << EACCES << true;
+        QTest::newRow("a read-only file system") << int(FileAction::Create) << EROFS << true;
+        QTest::newRow("not permitted at a create") << int(FileAction::Create) << EPERM << true;
+        QTest::newRow("the disk full") << int(FileAction::Create) << ENOSPC << false;
+        QTest::newRow("permission denied at an open") << int(FileAction::Open) << EACCES << false;
+    }
+    void whenTheFolderCannotBeWritten()
+    {
+        QFETCH(int, action);
+        QFETCH(int, error);
+        QFETCH(bool, notWritable);
+        QCOMPARE(host::meansFolderNotWritable(
+                     FileError::system(".varnoth.lock", FileAction(action), error)),
+                 notWritable);
+    }
+
     // One sentence for each shape of failure, from the data the failure carries.
     void failuresInWords_data()
     {

@@ -89,7 +89,14 @@ private slots:
         QTest::newRow("a folder with spaces and accents") << "my games/Élan" << true << "";
         QTest::newRow("through . and ..") << "./other/../game" << true << "";
         QTest::newRow("no such folder") << "lost" << false << "There is no such folder.";
-        QTest::newRow("a file") << "game/players.dat" << false << "It is not a folder.";
+        QTest::newRow("the game's players.dat: its folder") << "game/players.dat" << true << "";
+        QTest::newRow("a portrait: its folder") << "game/player8.bmp" << true << "";
+        QTest::newRow("another file: the folder that holds it named")
+            << "game/notes.txt" << false
+            << "It is a file, not a game's folder; the folder that holds it is {scratch}/game.";
+        QTest::newRow("a working copy is no game file")
+            << "game/3.bmp" << false
+            << "It is a file, not a game's folder; the folder that holds it is {scratch}/game.";
     }
     void entersTheGameFolder()
     {
@@ -100,14 +107,18 @@ private slots:
         QDir(scratch.path()).mkpath("game");
         QDir(scratch.path()).mkpath("other");
         QDir(scratch.path()).mkpath(QStringLiteral("my games/Élan"));
-        QFile(scratch.filePath("game/players.dat")).open(QIODevice::WriteOnly);
+        for (const char *file : {"players.dat", "player8.bmp", "notes.txt", "3.bmp"})
+            QFile(scratch.filePath(QStringLiteral("game/") + file)).open(QIODevice::WriteOnly);
         QDir::setCurrent(scratch.path());
+        why.replace("{scratch}", QDir::cleanPath(scratch.path()));
 
         MessageRecorder messages;
         QCOMPARE(enterGameFolder(given), entered);
         const QString whole = QDir::cleanPath(scratch.filePath(given));
         if (entered) {
-            QCOMPARE(QDir::currentPath(), QFileInfo(whole).canonicalFilePath());
+            const QFileInfo place(whole);
+            QCOMPARE(QDir::currentPath(),
+                     QFileInfo(place.isDir() ? whole : place.absolutePath()).canonicalFilePath());
             QVERIFY(messages.messages.empty());
             return;
         }

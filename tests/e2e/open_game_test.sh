@@ -81,10 +81,21 @@ check "the game is remembered as the last one" \
 app=$!
 box=$(xs_wait_window Varnoth)
 check "a message box says the folder is not there" test -n "$box"
+check "the same words are on standard error" grep -q "There is no such folder" "$scratch/3.log"
+check "the box has the program's icon" bash -c "xprop -id $box _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
 xs_key "$box" Return
 xs_wait_exit $app 10
 check "the program ends with status 1 (was $xs_status)" test "$xs_status" = 1
 check "and makes no folder" test ! -e "$scratch/lost game"
+
+# A logout while a start-up message is shown ends the program at once, as a logout does.
+(cd "$scratch" && exec "$varnoth" "lost game") >"$scratch/3b.log" 2>&1 &
+app=$!
+xs_wait_window Varnoth >/dev/null
+kill -TERM $app
+xs_wait_exit $app 2
+check "a logout during a start-up message ends it normally (status $xs_status)" \
+  test "$xs_status" = 0
 
 # 4. The desktop menu: its entry asks for the folder, opening at the last game.
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
@@ -148,6 +159,20 @@ menu_command "$game"
 main=$(xs_wait_window Varnoth)
 check "a folder handed over by a file manager opens at once" test -n "$main"
 check "without asking" xs_has_no_window "Open a Game Folder"
+# No key closes the window: it would not ask about unsaved changes.
+xs_key "$main" ctrl+q
+xs_key "$main" ctrl+w
+sleep 0.3
+check "Ctrl+Q and Ctrl+W leave the window open" xs_has_window Varnoth
+wmctrl -c Varnoth
+xs_wait_exit $app 10
+check "the editor ends normally (status $xs_status)" test "$xs_status" = 0
+
+# A game's own file handed over ("Open With" on players.dat) opens its game.
+menu_command "$game/players.dat"
+main=$(xs_wait_window Varnoth)
+check "players.dat handed over opens its game" test -n "$main"
+check "its working copies are in the game folder" test -e "$game/1.bmp"
 wmctrl -c Varnoth
 xs_wait_exit $app 10
 check "the editor ends normally (status $xs_status)" test "$xs_status" = 0
