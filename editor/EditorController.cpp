@@ -134,6 +134,10 @@ Form2 *Form1::chooser() const
 void Form1::Command6_Click()
 {
     if (chooser_) {
+        // Wherever it is: minimised, behind the main window, on another workspace.
+        chooser_->setWindowState((chooser_->windowState() & ~Qt::WindowMinimized) |
+                                 Qt::WindowActive);
+        chooser_->show();
         chooser_->raise();
         chooser_->activateWindow();
         return;

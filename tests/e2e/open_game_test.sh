@@ -62,6 +62,17 @@ check "the chooser names no owner" test -z "$(xs_owner_of "$chooser")"
 xs_click "$main" $(player_button 1) # the main window, where the chooser leaves it free
 xs_wait_for 3 "the main window to come up" xs_above "$main" "$chooser"
 check "a click on the main window brings it above the chooser" xs_above "$main" "$chooser"
+# "Change" always ends with the chooser shown, normal and active, wherever it was.
+chooser_up() {
+  ! xprop -id "$chooser" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN &&
+    [ "$(xdotool getactivewindow)" = "$chooser" ] && xs_above "$chooser" "$main"
+}
+for where in "behind the main window" "minimised"; do
+  [ "$where" = minimised ] && xdotool windowminimize --sync "$chooser"
+  xs_click "$main" $change_button
+  xs_wait_for 3 "the chooser to come up" chooser_up
+  check "Change brings up the chooser $where" chooser_up
+done
 xs_type "$chooser" "player6"
 xs_click "$chooser" $load_button
 xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"
