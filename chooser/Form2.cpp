@@ -136,6 +136,9 @@ void Form2::Drive1_Change()
 
 void Form2::Dir1_Change()
 {
+    // The drive list names the mount that holds the folder shown, wherever the user went.
+    Drive1->showDriveOf(Dir1->path());
+    shownDrive_ = Drive1->drive();
     File1->setPath(Dir1->path());
     reading_->start(Dir1->path()); // its entries go to both lists
 }

@@ -23,6 +23,8 @@
 #include <QStringListModel>
 #include <QtTest>
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -613,6 +615,52 @@ private slots:
         QCOMPARE(ui(chooser).Dir1->path(), qpath(session->folder / "pictures"));
         QCOMPARE(ui(chooser).File1->path(), qpath(session->folder / "pictures"));
         QVERIFY(session->messages.messages.empty());
+    }
+
+    // The drive list names the mount that holds the folder shown, however it got there.
+    void theDriveListFollowsTheFolderShown()
+    {
+        Form2 *chooser = openChooser();
+        DriveList *drives = ui(chooser).Drive1;
+        const QString root = QStorageInfo(QStringLiteral("/")).rootPath();
+        int other = -1;
+        for (int i = 0; i < drives->count() && other < 0; ++i) {
+            const QString drive = drives->itemData(i).toString();
+            if (drive != root && QFileInfo(drive).isReadable() && QDir(drive).exists())
+                other = i;
+        }
+        if (other < 0)
+            QSKIP("this machine shows no drive but its root");
+        drives->setCurrentIndex(other); // as a pick from the list does
+        QCOMPARE(ui(chooser).Dir1->path(), drives->itemData(other).toString());
+        ui(chooser).Dir1->setPath(QStringLiteral("/")); // as opening "/" in the list does
+        QCOMPARE(drives->drive(), root);
+        QVERIFY(session->messages.messages.empty());
+    }
+
+    // Both lists in the order a user reads, whatever the letter case; the folder list holds
+    // folders only.
+    void theListsSortAsAUserReadsAndKeepToTheirKind()
+    {
+        const fs::path mixed = session->folder / "mixed";
+        for (const char *folder : {"beta", "Alpha", "Gamma"})
+            fs::create_directories(mixed / folder);
+        for (const char *file : {"b.bmp", "A.bmp", "C.BMP", "notes.txt"})
+            std::ofstream(mixed / file) << face;
+        Form2 *chooser = openChooser();
+        FolderList *dirs = ui(chooser).Dir1;
+        dirs->setPath(qpath(mixed));
+        QTRY_VERIFY(!dirs->isListing());
+        QTRY_VERIFY(!ui(chooser).File1->isListing());
+        QCOMPARE(ui(chooser).File1->fileNames(), QStringList({"A.bmp", "b.bmp", "C.BMP"}));
+        QStringList folders;
+        for (int i = 0; i < dirs->count(); ++i)
+            folders << dirs->item(i)->text();
+        QVERIFY2(folders.size() >= 4, qPrintable(folders.join('|')));
+        QCOMPARE(folders.mid(folders.size() - 4),
+                 QStringList({"mixed", "Alpha", "beta", "Gamma"})); // the folder, then inside it
+        for (const QString &name : folders)
+            QVERIFY2(!name.contains('.'), qPrintable(folders.join('|'))); // no file among them
     }
 
     void closingTheMainWindowClosesTheChooser()
