@@ -71,6 +71,15 @@ std::vector<FileError> Editing::discard()
     return files_.discard();
 }
 
+std::vector<FileError> Editing::unsaveableFiles()
+{
+    try {
+        return files_.unreplaceable();
+    } catch (const FileError &) {
+        return {}; // the save says what stops it, when the user saves
+    }
+}
+
 void Editing::tidyUp()
 {
     try {

@@ -59,6 +59,9 @@ public:
     // Removes what a killed editor left behind (GameFiles::removeLeftovers), as far as it
     // can: it is tidying, not the user's work.
     void tidyUp();
+    // The game files a save could not replace now, each with why (GameFiles::unreplaceable);
+    // none where that cannot be told.
+    std::vector<FileError> unsaveableFiles();
 
 private:
     GameFiles files_;

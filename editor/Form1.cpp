@@ -5,6 +5,7 @@
 #include "host/AccessibleRoles.h"
 #include "host/FailureText.h"
 #include "host/Fonts.h"
+#include "host/MessageBox.h"
 #include "host/OptionGroup.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
@@ -185,9 +186,26 @@ bool Form1::event(QEvent *event)
         emit firstPainted();
         // Reading the whole game folder for a killed editor's leftovers would hold back the
         // window in a folder of many files: it waits until the first frame is out.
-        QTimer::singleShot(0, this, guard([this] { tidyUp(); }));
+        QTimer::singleShot(0, this, guard([this] {
+                               tidyUp();
+                               noticeReadOnlyGame();
+                           }));
     }
     return done;
+}
+
+void Form1::noticeReadOnlyGame()
+{
+    // Said once the window is up, before anything is typed, without holding the editor:
+    // the user may only want to look.
+    const std::vector<FileError> refusals = editing_.unsaveableFiles();
+    if (refusals.empty())
+        return;
+    QStringList lines;
+    for (const FileError &e : refusals)
+        lines << host::failureText(e);
+    host::showNotice(this, texts::MainTitle(),
+                     texts::ReadOnlyGameText().arg(lines.join(QLatin1Char('\n'))));
 }
 
 void Form1::tidyUp()

@@ -87,6 +87,7 @@ private:
     void showPortraitOf(int slot);
     void fail(const QString &what);
     void tidyUp();
+    void noticeReadOnlyGame();
     // A handler as the events run it: not after a defect, and never letting one out.
     template <typename... Args, typename Handler> auto guard(Handler handler)
     {

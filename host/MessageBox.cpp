@@ -24,6 +24,16 @@ void showWarning(QWidget *parent, const QString &title, const QString &text)
     box.exec();
 }
 
+void showNotice(QWidget *parent, const QString &title, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("Notice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
+    box->show();
+}
+
 bool askToGoOn(QWidget *parent, const QString &title, const QString &text, const QString &goOn)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);

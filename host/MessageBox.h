@@ -11,6 +11,9 @@ namespace host {
 void showMessage(QWidget *parent, const QString &title, const QString &text);
 // The same with the warning icon, for what stops the program from starting.
 void showWarning(QWidget *parent, const QString &title, const QString &text);
+// A message that holds nothing up: shown over parent, with the information icon, and gone
+// when the user closes it.
+void showNotice(QWidget *parent, const QString &title, const QString &text);
 // A modal question with a title and a text, a button that goes on (goOn) and Cancel, a
 // warning icon; true when the user chose to go on. Cancel is the default.
 bool askToGoOn(QWidget *parent, const QString &title, const QString &text, const QString &goOn);

@@ -145,6 +145,12 @@ inline QString TakenOverBySomeone()
 {
     return QCoreApplication::translate("Varnoth", "another editor");
 }
+inline QString ReadOnlyGameText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "This game cannot be saved as it is:\n\n%1\n\nYou can look at it and "
+                   "edit it, but \"Save Attributes\" will not save until that is changed.");
+}
 inline QString SaveTakenOverText()
 {
     return QCoreApplication::translate(

@@ -238,6 +238,18 @@ void GameFiles::removeLeftovers()
         removeLeftoverTemporaries(ops_, place.parent_path(), {place.filename().string()});
 }
 
+std::vector<FileError> GameFiles::unreplaceable()
+{
+    const std::vector<fs::path> names = gameFiles();
+    const std::vector<FileStatus> game = gameFileStatuses();
+    std::vector<FileError> refusals;
+    for (std::size_t i = 0; i < game.size(); ++i) {
+        if (auto refusal = replaceRefusal(names[i], game[i], ::geteuid()))
+            refusals.push_back(std::move(*refusal));
+    }
+    return refusals;
+}
+
 std::vector<FileError> GameFiles::discard()
 {
     // The working copies are another editor's once it has taken the game over.

@@ -65,6 +65,10 @@ public:
     // Deletes the working copies; the failures are given back.
     std::vector<FileError> discard();
 
+    // The game files a save could not replace as they are now (replaceRefusal), each with
+    // why: a game the user may only look at.
+    std::vector<FileError> unreplaceable();
+
     PortraitStore &portraits() { return portraits_; }
 
     // The nine files a save replaces, players.dat first.

@@ -17,6 +17,7 @@
 #include "roster/RosterFile.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -71,6 +72,48 @@ class EditorTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A game the user may not save is said once the window is up, in a notice that holds
+    // nothing up: the editor goes on answering, and the notice names each file and why.
+    void aReadOnlyGameIsNoticedAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("readOnly"); // no write bit: for root too
+        QTest::newRow("a game that can be saved") << QStringList();
+        QTest::newRow("players.dat read-only") << QStringList{"players.dat"};
+        QTest::newRow("two portraits read-only") << QStringList{"player3.bmp", "player7.bmp"};
+    }
+    void aReadOnlyGameIsNoticedAtOnce()
+    {
+        QFETCH(QStringList, readOnly);
+        EditorSession s;
+        for (const QString &name : readOnly)
+            QCOMPARE(::chmod((s.folder / name.toStdString()).c_str(), 0444), 0);
+        QVERIFY(s.open());
+        QMessageBox *notice = nullptr;
+        const auto findNotice = [&] {
+            notice = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == "Notice" && w->isVisible())
+                    notice = qobject_cast<QMessageBox *>(w);
+            }
+            return notice != nullptr;
+        };
+        if (readOnly.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(!findNotice());
+            return;
+        }
+        QTRY_VERIFY(findNotice());
+        QVERIFY(!notice->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        for (const QString &name : readOnly)
+            QVERIFY2(notice->text().contains(name + ": is read-only for you"),
+                     qPrintable(notice->text()));
+        QVERIFY(s.messages.messages.empty()); // no modal box came first
+        s.form->Command4_Click(1);            // the editor answers while it is shown
+        QCOMPARE(Currentplayer, 1);
+        notice->close();
+    }
+
     void init() { Currentplayer = 0; }
 
     void startsOnPlayerOne()
