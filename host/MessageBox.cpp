@@ -39,6 +39,7 @@ bool askToGoOn(QWidget *parent, const QString &title, const QString &text, const
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("Question"));
     QPushButton *onward = box.addButton(goOn, QMessageBox::AcceptRole);
+    box.button(QMessageBox::Cancel)->setIcon(QIcon()); // both plain, as the OK of a message
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
