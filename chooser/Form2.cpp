@@ -13,12 +13,16 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,9 +193,17 @@ void Form2::loadInto(const QString &path, int player)
 {
     const QImage picture = loadPicture_(path);
     const QByteArray bitmap = host::encodeBitmap(picture);
+    // Who may read the picture picked: its copy is no more readable. Unknown, it is private.
+    struct stat picked = {};
+    const FileMetadata from =
+        ::stat(QFile::encodeName(path).constData(), &picked) == 0
+            ? FileMetadata{picked.st_mode & 0777u, picked.st_uid, picked.st_gid}
+            : FileMetadata{0600, static_cast<unsigned>(::geteuid()),
+                           static_cast<unsigned>(::getegid())};
     // The working copy first: if it cannot be written, the portrait shown stays as it was.
     portraits_.storeWorkingCopy(
-        player, std::string_view(bitmap.constData(), static_cast<std::size_t>(bitmap.size())));
+        player, std::string_view(bitmap.constData(), static_cast<std::size_t>(bitmap.size())),
+        from);
     emit pictureLoaded(player, picture);
 }
 

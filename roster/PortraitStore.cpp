@@ -55,9 +55,16 @@ void PortraitStore::openWorkingCopy(int player, const FileStatus &portrait)
     }
 }
 
-void PortraitStore::storeWorkingCopy(int player, std::string_view bytes)
+void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
+                                     const std::optional<FileMetadata> &picked)
 {
-    const FileMetadata limit = limitOf(ops_.status(portraitName(player)));
+    FileMetadata limit = limitOf(ops_.status(portraitName(player)));
+    if (picked) {
+        // A private photo tried in the chooser stays private while it is a working copy.
+        limit.mode &= picked->mode;
+        if (picked->group != limit.group)
+            limit.mode &= ~0070u;
+    }
     Replacement out(ops_, workingCopyName(player), Durability::Volatile);
     out.write(bytes);
     out.finishAtMost(limit);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,10 @@ public:
     void openWorkingCopy(int player);
     // The same, for a portrait already looked at (status of portraitName(player)).
     void openWorkingCopy(int player, const FileStatus &portrait);
-    // Replaces N.bmp with the given bytes (a new picture from the chooser).
-    void storeWorkingCopy(int player, std::string_view bytes);
+    // Replaces N.bmp with the given bytes (a new picture from the chooser), readable by no
+    // one who cannot read the portrait, nor the picture it came from (picked, where known).
+    void storeWorkingCopy(int player, std::string_view bytes,
+                          const std::optional<FileMetadata> &picked = std::nullopt);
     // Opens N.bmp to be shown; a link there is refused, never followed.
     std::unique_ptr<InputFile> readWorkingCopy(int player);
     // Deletes the working copies of players 1 to count in order. One that cannot be

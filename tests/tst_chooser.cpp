@@ -25,6 +25,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -253,6 +255,38 @@ private slots:
                          "player5.bmp", "player6.bmp", "player7.bmp", "player8.bmp"}));
         QCOMPARE(ui(chooser).File1->fileName(), QString());
         QCOMPARE(ui(chooser).Drive1->drive(), QStorageInfo(QDir::currentPath()).rootPath());
+    }
+
+    // A picture tried in the chooser is no more readable as a working copy than the file
+    // it came from, nor than the portrait.
+    void aPickedPicturesCopyIsNoMoreReadable_data()
+    {
+        QTest::addColumn<int>("pictureMode");
+        QTest::addColumn<int>("portraitMode");
+        QTest::addColumn<int>("copyMode");
+        QTest::newRow("a private photo") << 0600 << 0644 << 0600;
+        QTest::newRow("a picture all may read") << 0644 << 0644 << 0644;
+        QTest::newRow("a private portrait") << 0644 << 0600 << 0600;
+        QTest::newRow("readable by the group only") << 0640 << 0664 << 0640;
+    }
+    void aPickedPicturesCopyIsNoMoreReadable()
+    {
+        QFETCH(int, pictureMode);
+        QFETCH(int, portraitMode);
+        QFETCH(int, copyMode);
+        const fs::path picture = session->folder / "pictures" / "face.bmp";
+        QCOMPARE(::chmod(picture.c_str(), static_cast<mode_t>(pictureMode)), 0);
+        QCOMPARE(
+            ::chmod((session->folder / "player1.bmp").c_str(), static_cast<mode_t>(portraitMode)),
+            0);
+        Form2 *chooser = openChooser();
+        ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
+        selectFile(ui(chooser).File1, "face.bmp");
+        QTest::mouseClick(ui(chooser).Command1, Qt::LeftButton);
+        QTRY_VERIFY(!session->form->chooser());
+        struct stat copy = {};
+        QCOMPARE(::stat((session->folder / "1.bmp").c_str(), &copy), 0);
+        QCOMPARE(int(copy.st_mode & 0777), copyMode);
     }
 
     void loadsFromAnOrdinaryFolderByTheFirstAttempt()
