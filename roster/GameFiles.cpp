@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -37,7 +38,9 @@ bool isLost(const FileError &e, const fs::path &workingCopy)
 // Every name a leftover temporary of ours in the game folder can stand for.
 std::set<std::string> ownNames()
 {
-    std::set<std::string> names = {RosterFile::FileName.string(), SaveJournal::FileName.string()};
+    // The lock's own temporaries too: an editor killed while taking it leaves one.
+    std::set<std::string> names = {RosterFile::FileName.string(), SaveJournal::FileName.string(),
+                                   GameLock::FileName};
     for (int player = 1; player <= PlayerCount; ++player) {
         names.insert(PortraitStore::portraitName(player));
         names.insert(PortraitStore::workingCopyName(player));
@@ -227,15 +230,16 @@ void GameFiles::removeLeftovers()
     // A journal's temporaries are what its roll-forward renames: never swept.
     if (ops_.status(SaveJournal::FileName).exists)
         return;
-    std::set<fs::path> folders;
+    // Each folder listed once, whatever number of links lead into it: the game folder for
+    // the editor's own names, and each folder that holds a link's target, for those.
+    std::map<fs::path, std::set<std::string>> folders = {{fs::path(), ownNames()}};
     for (const fs::path &name : gameFiles()) {
         const FileStatus status = ops_.status(name);
-        if (!status.leadsOut && status.place.has_parent_path())
-            folders.insert(status.place); // beside a link's target elsewhere in the folder
+        if (!status.leadsOut) // beside a link's target elsewhere in the folder too
+            folders[status.place.parent_path()].insert(status.place.filename().string());
     }
-    removeLeftoverTemporaries(ops_, {}, ownNames());
-    for (const fs::path &place : folders)
-        removeLeftoverTemporaries(ops_, place.parent_path(), {place.filename().string()});
+    for (const auto &[folder, targets] : folders)
+        removeLeftoverTemporaries(ops_, folder, targets);
 }
 
 std::vector<FileError> GameFiles::unreplaceable()

@@ -537,6 +537,31 @@ private slots:
         QCOMPARE(std::distance(fs::directory_iterator(folder / "art"), {}), 2); // no temporary
     }
 
+    // The leftover sweep lists each folder once, however many game files lead into it, and
+    // takes a killed editor's half-made lock there too.
+    void theSweepListsEachFolderOnce()
+    {
+        GameFolder folder;
+        folder.populate();
+        fs::create_directory(folder / "big");
+        for (const std::string name : {"player2.bmp", "player5.bmp", "player7.bmp"}) {
+            fs::rename(folder / name, folder / "big" / name);
+            fs::create_symlink("big/" + name, folder / name);
+        }
+        folder.write("big/.player5.bmp.varnoth-0123456789ab.tmp", "half a picture");
+        folder.write("..varnoth.lock.varnoth-0123456789ab.tmp", "half a lock");
+        FaultyFileOps counting(folder.ops());
+        GameFiles(counting).removeLeftovers();
+        std::map<std::string, int> listings;
+        for (const std::string &op : counting.log) {
+            if (op.starts_with("list "))
+                ++listings[op.substr(5)];
+        }
+        QCOMPARE(listings, (std::map<std::string, int>{{".", 1}, {"big", 1}}));
+        QVERIFY(!folder.exists("big/.player5.bmp.varnoth-0123456789ab.tmp"));
+        QVERIFY(!folder.exists("..varnoth.lock.varnoth-0123456789ab.tmp"));
+    }
+
     // A link that leads out of the game folder, however it is written, refuses the game
     // before anything is read or made.
     void linksOutRefuseTheGame_data()
