@@ -109,15 +109,23 @@ bool isNameBeneath(const fs::path &name)
 
 Resolution resolveBeneath(int folder, const fs::path &name)
 {
-    constexpr int MostLinks = 40; // as the kernel allows
+    // What a game needs is a link or two of a few names ("art/six.bmp"); the bounds keep
+    // what a planted chain can cost per name to a few hundred look-ups, far below the
+    // kernel's (40 links of 4 KiB each).
+    constexpr int MostLinks = 8;
+    constexpr std::size_t LongestLink = 255;
+    constexpr int MostSteps = 256;
     Resolution resolution;
     std::vector<std::string> todo = partsOf(name); // the rest, last part first
     std::reverse(todo.begin(), todo.end());
     std::vector<std::string> done;
     std::vector<Descriptor> folders; // folders[i] holds done[0..i]
     int links = 0;
+    int steps = 0;
     std::string lastLink;
     while (!todo.empty()) {
+        if (++steps > MostSteps)
+            throw FileError::system(name, FileAction::Open, ELOOP);
         const std::string part = std::move(todo.back());
         todo.pop_back();
         if (part.empty() || part == ".")
@@ -145,7 +153,7 @@ Resolution resolveBeneath(int folder, const fs::path &name)
             if (++links > MostLinks)
                 throw FileError::system(name, FileAction::Open, ELOOP);
             resolution.isLink = true;
-            std::string target(PATH_MAX + 1, '\0');
+            std::string target(LongestLink + 1, '\0');
             const ssize_t size = ::readlinkat(here, part.c_str(), target.data(), target.size());
             if (size < 0)
                 throw FileError::system(name, FileAction::Open, errno);

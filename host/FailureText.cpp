@@ -122,6 +122,10 @@ QString failureText(const FileError &e)
     const QString file = nameOf(e.file);
     switch (e.problem) {
     case FileError::Problem::System:
+        if (e.action == FileAction::Open && e.systemError == ELOOP)
+            return tr("%1: is a chain of links too long to follow; Varnoth follows at most "
+                      "eight short links inside the game folder. Link it to the file directly")
+                .arg(file);
         return actionText(e.action).arg(file, systemText(e.systemError));
     case FileError::Problem::MissingLine:
         return tr("%1, line %2 (%3): missing (the file ends after line %4; it needs 48 lines)")

@@ -589,6 +589,47 @@ private slots:
         QVERIFY(refused && !refused->found.empty()); // where it points, for the message
     }
 
+    // Following links costs a bounded number of look-ups: what a game needs (a few short
+    // links) opens, a longer chain or a link holding a long way round is refused, named.
+    void linkChainsAreFollowedWithinBounds_data()
+    {
+        QTest::addColumn<int>("links");   // in the chain from players.dat to the file
+        QTest::addColumn<int>("detours"); // "x/../" steps in each link
+        QTest::addColumn<int>("error");   // 0: opens
+        QTest::newRow("one link") << 1 << 0 << 0;
+        QTest::newRow("a chain of eight") << 8 << 0 << 0;
+        QTest::newRow("a chain of nine") << 9 << 0 << ELOOP;
+        QTest::newRow("a link of 255 characters") << 1 << 49 << 0;
+        QTest::newRow("a link of over 255 characters") << 1 << 60 << ENAMETOOLONG;
+        QTest::newRow("three long ways round") << 3 << 45 << ELOOP;
+    }
+    void linkChainsAreFollowedWithinBounds()
+    {
+        QFETCH(int, links);
+        QFETCH(int, detours);
+        QFETCH(int, error);
+        GameFolder folder;
+        folder.populate();
+        fs::create_directory(folder / "x");
+        fs::rename(folder / "players.dat", folder / "roster.dat");
+        std::string detour;
+        for (int i = 0; i < detours; ++i)
+            detour += "x/../";
+        for (int i = links; i >= 1; --i) {
+            const std::string to = i == links ? "roster.dat" : "link" + std::to_string(i + 1);
+            fs::create_symlink(detour + to,
+                               folder / (i == 1 ? "players.dat" : "link" + std::to_string(i)));
+        }
+        if (error == 0) {
+            QVERIFY_THROWS_NO_EXCEPTION(GameFiles(folder.ops()).open());
+            return;
+        }
+        std::optional<FileError> refused;
+        expectOpenRefused(folder, FileError::Problem::System, "players.dat", &refused);
+        QVERIFY(refused);
+        QCOMPARE(refused->systemError, error);
+    }
+
     // A game file that is a link to another game file, or to one of the editor's own files,
     // would have a save overwrite the one with the other: refused before anything is read.
     void linksToTheGamesOwnFilesRefuseTheGame_data()

@@ -662,6 +662,11 @@ private slots:
             << "player1.bmp: is a link that leads out of the game folder, to \"../../.ssh/"
                "id_ed25519\"; Varnoth only follows links that stay inside it. Put the file "
                "itself in the game folder";
+        QTest::newRow("a chain of links too long")
+            << "chain"
+            << "players.dat: is a chain of links too long to follow; Varnoth follows "
+               "at most eight short links inside the game folder. Link it to the file "
+               "directly";
         QTest::newRow("an absolute link, even to a place inside the game")
             << "absolute link"
             << "players.dat: is an absolute link, to \"/home/ann/games/war/store/players.dat\"; "
@@ -706,6 +711,7 @@ private slots:
             {"readonly",
              [] { throw FileError::unreplaceable("player4.bmp", FileError::Problem::ReadOnly); }},
             {"link out", [] { throw FileError::linkOut("player1.bmp", "../../.ssh/id_ed25519"); }},
+            {"chain", [] { throw FileError::system("players.dat", FileAction::Open, ELOOP); }},
             {"absolute link",
              [] {
                  throw FileError::linkOut("players.dat", "/home/ann/games/war/store/players.dat");
