@@ -121,6 +121,13 @@ FileError FileError::unreplaceable(std::filesystem::path file, Problem why)
     return finished(FileError(std::move(file), why, FileAction::Replace));
 }
 
+FileError FileError::taken(std::filesystem::path file, unsigned owner)
+{
+    FileError e(std::move(file), Problem::Taken, FileAction::Replace);
+    e.owner = owner;
+    return finished(std::move(e));
+}
+
 FileError FileError::about(std::filesystem::path other) const
 {
     FileError e = *this;
@@ -162,6 +169,8 @@ std::string plainText(const FileError &e)
         return file + ": another user's, in a shared folder";
     case FileError::Problem::LinkInside:
         return file + ": a link to " + e.found + ", a file of the game's or the editor's own";
+    case FileError::Problem::Taken:
+        return file + ": user " + std::to_string(e.owner) + "'s, in a shared folder";
     }
     return file;
 }

@@ -38,6 +38,7 @@ public:
         MountPoint,  // something is mounted on it: it cannot be replaced
         NotYours,    // in a shared (sticky) folder, a file of another user's
         LinkInside,  // a link to another game file, or to one of the editor's own: found says which
+        Taken,       // a name the editor needs is another user's in a shared (sticky) folder
     };
     enum class Kind { Folder, Pipe, Device, Socket, Link, Other };
     // Fields of a player record, for LineBreak.
@@ -54,6 +55,9 @@ public:
     static FileError linkInside(std::filesystem::path file, std::string pointsTo);
     // A refusal to replace file (Immutable, AppendOnly, MountPoint, NotYours, ReadOnly).
     static FileError unreplaceable(std::filesystem::path file, Problem why);
+    // A name the editor needs (a working copy, the lock, the journal) is held by owner's
+    // file in a shared folder where this user may neither replace nor remove it.
+    static FileError taken(std::filesystem::path file, unsigned owner);
 
     // The same failure told of another file: the game file a hidden temporary stands for.
     FileError about(std::filesystem::path other) const;
@@ -68,6 +72,7 @@ public:
     Field field = Field::Name;
     Kind kind = Kind::Other;
     std::uint64_t limit = 0; // for TooLarge: the most a file of its kind may hold
+    unsigned owner = 0;      // for Taken: whose file it is
 
 private:
     FileError(std::filesystem::path file, Problem problem, FileAction action);

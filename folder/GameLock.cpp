@@ -65,6 +65,16 @@ GameLock::TakenOver::TakenOver(std::optional<LockHolder> holder_)
     : std::runtime_error("another editor has taken the game over"), holder(std::move(holder_))
 {}
 
+void GameLock::refuseIfTaken(const struct stat &there) const
+{
+    // In a shared sticky folder, another user's file at the name can be neither replaced
+    // nor removed by this user: say whose it is, never "remove it".
+    struct stat folder = {};
+    if (::geteuid() != 0 && ::fstat(folder_, &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        folder.st_uid != ::geteuid() && there.st_uid != ::geteuid())
+        throw FileError::taken(FileName, there.st_uid);
+}
+
 void GameLock::step(const char *name) const
 {
     if (site_.onStep)
@@ -153,6 +163,10 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
         // What is there: never opened unless it is a plain file (a pipe would block, a
         // device would be read for ever).
         std::optional<KnownFile> there;
+        struct stat planted = {};
+        if (::fstatat(folder_, FileName.c_str(), &planted, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISREG(planted.st_mode))
+            refuseIfTaken(planted);
         try {
             there = lookAt(folder_, FileName, FileName, false);
         } catch (const FileError &e) {
@@ -207,6 +221,7 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
 
         // Taken over: this editor's lock, whole, replaces the file judged, and only that
         // file (another editor may have replaced it meanwhile).
+        refuseIfTaken(there->facts);
         const std::string temporary = makeTemporary();
         struct stat now = {};
         if (::fstatat(folder_, FileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||

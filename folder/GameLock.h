@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+
 // One editor per game folder, also where the folder is reached from several machines (a
 // network share). The lock is a file in the game folder whose existence is the lock: it is
 // made whole under a temporary name and linked into place, which fails if a lock is there,
@@ -76,6 +78,9 @@ private:
     // Holds the flock on the lock file as its name reaches it.
     void holdByName();
     void step(const char *name) const;
+    // Throws FileError Taken where there, at the lock's name, is another user's file in a
+    // shared sticky folder, which this user can neither replace nor remove.
+    void refuseIfTaken(const struct stat &there) const;
 
     int folder_;
     LockSite site_;

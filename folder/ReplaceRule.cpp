@@ -22,3 +22,13 @@ std::optional<FileError> replaceRefusal(const std::filesystem::path &name, const
         return FileError::unreplaceable(name, Problem::NotYours);
     return std::nullopt;
 }
+
+std::optional<FileError> takenRefusal(const std::filesystem::path &name, const FileStatus &status,
+                                      unsigned user)
+{
+    // Root may replace anything; the kernel's sticky rule is for everyone else.
+    if (status.exists && !status.leadsOut && status.inStickyFolder && user != 0 &&
+        status.metadata.owner != user && status.folderOwner != user)
+        return FileError::taken(name, status.metadata.owner);
+    return std::nullopt;
+}

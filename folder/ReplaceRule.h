@@ -14,3 +14,10 @@
 // (sticky) folder this user does not own. A missing file may be made.
 std::optional<FileError> replaceRefusal(const std::filesystem::path &name, const FileStatus &status,
                                         unsigned user);
+
+// Why the editor may not take one of its own names (a working copy, the journal), which
+// status describes, for the user with this id: something of another user's is there, in
+// a shared (sticky) folder this user does not own, so it can be neither replaced nor
+// removed (FileError Taken, naming its owner). Nothing when the name can be taken.
+std::optional<FileError> takenRefusal(const std::filesystem::path &name, const FileStatus &status,
+                                      unsigned user);

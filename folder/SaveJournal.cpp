@@ -97,6 +97,11 @@ void SaveJournal::write(FileOps &ops, const std::vector<Entry> &entries)
 
 bool SaveJournal::finish(FileOps &ops, const std::set<fs::path> &targets, unsigned user)
 {
+    // Another user's, where this user can neither finish nor remove it (a shared sticky
+    // folder): never finished, and no reason to keep the game shut. A save says it cannot
+    // go on while it is there (takenRefusal).
+    if (takenRefusal(FileName, ops.status(FileName), user))
+        return false;
     std::string text;
     try {
         text = readWholeFile(ops, FileName, JournalLimit);

@@ -38,7 +38,8 @@ void write(FileOps &ops, const std::vector<Entry> &entries);
 // the journal then stays. For a save cut short (rollForward), a temporary already gone was
 // renamed before the cut; in a save going on, it is a failure.
 void complete(FileOps &ops, const std::vector<Entry> &entries, bool rollForward = false);
-// Completes the save whose journal the game folder holds, if any; false when it holds none.
+// Completes the save whose journal the game folder holds, if any; false when it holds none,
+// or only another user's that this user may not touch (in a shared sticky folder).
 // Only a save of this user's own is finished: the journal and each temporary it names are
 // plain files of user's, and each target is one of targets (where the game's files are)
 // that can be replaced (replaceRefusal). Anything else refuses the journal as a whole

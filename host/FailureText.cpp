@@ -15,6 +15,8 @@
 #include <new>
 #include <system_error>
 
+#include <pwd.h>
+
 namespace host {
 
 namespace {
@@ -27,6 +29,14 @@ QString tr(const char *text)
 QString nameOf(const std::filesystem::path &file)
 {
     return QFile::decodeName(file.filename().c_str());
+}
+
+// A user as people know them: the account's name, or its number where it has none here.
+QString userName(unsigned uid)
+{
+    if (const struct passwd *account = ::getpwuid(uid))
+        return QString::fromLocal8Bit(account->pw_name);
+    return tr("user %1").arg(uid);
 }
 
 QString systemText(int error)
@@ -166,6 +176,20 @@ QString failureText(const FileError &e)
         return tr("%1: is a link that leads out of the game folder, to %2; Varnoth only "
                   "follows links that stay inside it. Put the file itself in the game folder")
             .arg(file, quoted(e.found));
+    case FileError::Problem::Taken: {
+        const QString owner = userName(e.owner);
+        if (e.file == SaveJournal::FileName)
+            return tr("%1: belongs to %2, another user of this shared folder: it may be their "
+                      "save that was cut short, so some game files may be newly saved by them. "
+                      "Varnoth has not used it, and cannot save here while it is there. Ask %2 "
+                      "or the folder's owner to remove it, or copy the game to a folder of "
+                      "your own")
+                .arg(file, owner);
+        return tr("%1: belongs to %2, another user of this shared folder, and Varnoth needs "
+                  "that name for its own file while the game is open. Ask %2 or the folder's "
+                  "owner to remove it, or copy the game to a folder of your own")
+            .arg(file, owner);
+    }
     case FileError::Problem::LinkInside:
         return tr("%1: is a link to %2, which is another of the game's files or one of "
                   "Varnoth's own; each game file must be a file of its own")

@@ -160,6 +160,10 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
             target.metadata = status.metadata;
         targets.push_back(std::move(target));
     }
+    // Another user's journal where this one belongs: no save can pass its commit point.
+    if (auto taken =
+            takenRefusal(SaveJournal::FileName, ops_.status(SaveJournal::FileName), ::geteuid()))
+        throw *taken;
     // One this editor could not finish earlier comes first, so the two never mix.
     SaveJournal::finish(ops_, places, ::geteuid());
 
@@ -251,6 +255,9 @@ std::vector<FileError> GameFiles::unreplaceable()
         if (auto refusal = replaceRefusal(names[i], game[i], ::geteuid()))
             refusals.push_back(std::move(*refusal));
     }
+    if (auto taken =
+            takenRefusal(SaveJournal::FileName, ops_.status(SaveJournal::FileName), ::geteuid()))
+        refusals.push_back(std::move(*taken));
     return refusals;
 }
 

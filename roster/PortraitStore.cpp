@@ -1,5 +1,6 @@
 #include "roster/PortraitStore.h"
 
+#include "folder/ReplaceRule.h"
 #include "folder/Replacement.h"
 
 #include <unistd.h>
@@ -41,6 +42,9 @@ void PortraitStore::openWorkingCopy(int player, const FileStatus &portrait)
     const std::string name = portraitName(player);
     if (portrait.leadsOut)
         throw FileError::linkOut(name, portrait.pointsTo);
+    const std::string copyName = workingCopyName(player);
+    if (auto taken = takenRefusal(copyName, ops_.status(copyName), ::geteuid()))
+        throw *taken;
     try {
         // Working copies are made anew at every start: a power cut cannot cost anything there.
         // Held to the file copied, whatever has its name by now.
@@ -58,6 +62,9 @@ void PortraitStore::openWorkingCopy(int player, const FileStatus &portrait)
 void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
                                      const std::optional<FileMetadata> &picked)
 {
+    const std::string copyName = workingCopyName(player);
+    if (auto taken = takenRefusal(copyName, ops_.status(copyName), ::geteuid()))
+        throw *taken;
     FileMetadata limit = limitOf(ops_.status(portraitName(player)));
     if (picked) {
         // A private photo tried in the chooser stays private while it is a working copy.

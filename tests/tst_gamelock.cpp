@@ -409,6 +409,47 @@ private slots:
         QVERIFY(folder.snapshot() == before);
     }
 
+    // In a shared sticky folder, another user's lock file that nobody may read, or anything
+    // else of theirs at the lock's name, cannot be taken over: refused, naming its owner.
+    void anotherUsersPlantedLockInAStickyFolder_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("a lock file nobody may read") << "mode 000";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link") << "link";
+    }
+    void anotherUsersPlantedLockInAStickyFolder()
+    {
+        QFETCH(QString, plant);
+        if (!runningAsRoot())
+            QSKIP("another user's file, and a second user, need root");
+        GameFolder folder;
+        const fs::path lock = folder / LockName;
+        if (plant == "mode 000") {
+            folder.write(LockName, "");
+            QCOMPARE(::chmod(lock.c_str(), 0), 0);
+        } else if (plant == "folder") {
+            fs::create_directory(lock);
+        } else {
+            fs::create_symlink("/dev/zero", lock);
+        }
+        QCOMPARE(::lchown(lock.c_str(), Stranger.uid, Stranger.gid), 0);
+        QCOMPARE(::chmod(folder.path().c_str(), 01777), 0);
+        const std::string said = runAs(&Player, [&](const Pause &) -> std::string {
+            const FolderHandle handle = FolderHandle::open(folder.path());
+            try {
+                GameLock taken(handle);
+                return "taken";
+            } catch (const FileError &e) {
+                return e.problem == FileError::Problem::Taken && e.owner == Stranger.uid
+                           ? "taken by the stranger"
+                           : e.what();
+            }
+        });
+        QCOMPARE(said, std::string("taken by the stranger"));
+        QVERIFY(fs::exists(fs::symlink_status(lock))); // left as it was
+    }
+
     // A game folder renamed while its editor runs, and a new game made at the old path:
     // the first editor's close leaves the second's lock, which still keeps a third out.
     void aRenamedFolderNeverCostsAnotherEditorItsLock()

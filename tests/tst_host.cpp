@@ -662,6 +662,19 @@ private slots:
             << "player1.bmp: is a link that leads out of the game folder, to \"../../.ssh/"
                "id_ed25519\"; Varnoth only follows links that stay inside it. Put the file "
                "itself in the game folder";
+        QTest::newRow("a working copy's name taken in a shared folder")
+            << "taken"
+            << "1.bmp: belongs to user 40002, another user of this shared folder, and "
+               "Varnoth needs that name for its own file while the game is open. Ask "
+               "user 40002 or the folder's owner to remove it, or copy the game to a "
+               "folder of your own";
+        QTest::newRow("another user's journal in a shared folder")
+            << "taken journal"
+            << ".varnoth-save.journal: belongs to user 40002, another user of this shared "
+               "folder: it may be their save that was cut short, so some game files may be "
+               "newly saved by them. Varnoth has not used it, and cannot save here while it is "
+               "there. Ask user 40002 or the folder's owner to remove it, or copy the game to a "
+               "folder of your own";
         QTest::newRow("a chain of links too long")
             << "chain"
             << "players.dat: is a chain of links too long to follow; Varnoth follows "
@@ -711,6 +724,8 @@ private slots:
             {"readonly",
              [] { throw FileError::unreplaceable("player4.bmp", FileError::Problem::ReadOnly); }},
             {"link out", [] { throw FileError::linkOut("player1.bmp", "../../.ssh/id_ed25519"); }},
+            {"taken", [] { throw FileError::taken("1.bmp", 40002); }},
+            {"taken journal", [] { throw FileError::taken(".varnoth-save.journal", 40002); }},
             {"chain", [] { throw FileError::system("players.dat", FileAction::Open, ELOOP); }},
             {"absolute link",
              [] {

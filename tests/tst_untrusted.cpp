@@ -153,6 +153,7 @@ std::string refusal(const FileError &e)
         {FileError::Problem::AppendOnly, "append-only"},
         {FileError::Problem::MountPoint, "mount point"},
         {FileError::Problem::ReadOnly, "read-only"},
+        {FileError::Problem::Taken, "taken"},
     };
     const auto it = problems.find(e.problem);
     return e.file.string() + " (" + (it == problems.end() ? e.what() : it->second) + ")";
@@ -325,9 +326,29 @@ private slots:
                           return std::string();
                       },
                       {},
-                      "open refused: .varnoth-save.journal (damaged)",
+                      // Never finished, and the game still opens: only a save cannot go on.
+                      "save refused: .varnoth-save.journal (taken)",
                       {},
                       {}};
+        // What another user plants in a shared sticky folder where the editor's own names
+        // belong: refused, naming whose it is, never "remove it".
+        for (const char *name : {"1.bmp", "5.bmp as a folder"}) {
+            QTest::newRow(qPrintable(QString("another user's %1 in a shared folder").arg(name)))
+                << Attack{&Player,
+                          [name](Scene &s) {
+                              ::chmod(s.game.path().c_str(), 01777);
+                              if (std::string(name) == "1.bmp")
+                                  s.game.write("1.bmp", "the stranger's own picture");
+                              else
+                                  fs::create_directory(s.game / "5.bmp");
+                              own(s.game / std::string(name).substr(0, 5), Stranger);
+                              return std::string();
+                          },
+                          {},
+                          QString("open refused: %1 (taken)").arg(QString(name).left(5)),
+                          {},
+                          {}};
+        }
         QTest::newRow("a sticky shared folder where others own players 3 to 8")
             << Attack{&Player,
                       [](Scene &s) {
