@@ -128,6 +128,15 @@ FileError FileError::taken(std::filesystem::path file, unsigned owner)
     return finished(std::move(e));
 }
 
+FileError FileError::tooLargeTogether(std::filesystem::path file, std::uint64_t size,
+                                      std::uint64_t limit)
+{
+    FileError e(std::move(file), Problem::TooLargeTogether, FileAction::Read);
+    e.size = size;
+    e.limit = limit;
+    return finished(std::move(e));
+}
+
 FileError FileError::about(std::filesystem::path other) const
 {
     FileError e = *this;
@@ -169,6 +178,8 @@ std::string plainText(const FileError &e)
         return file + ": another user's, in a shared folder";
     case FileError::Problem::LinkInside:
         return file + ": a link to " + e.found + ", a file of the game's or the editor's own";
+    case FileError::Problem::TooLargeTogether:
+        return file + ": too large, with the files before it";
     case FileError::Problem::Taken:
         return file + ": user " + std::to_string(e.owner) + "'s, in a shared folder";
     }

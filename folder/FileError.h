@@ -39,6 +39,7 @@ public:
         NotYours,    // in a shared (sticky) folder, a file of another user's
         LinkInside,  // a link to another game file, or to one of the editor's own: found says which
         Taken,       // a name the editor needs is another user's in a shared (sticky) folder
+        TooLargeTogether, // with the files before it, size bytes, over limit
     };
     enum class Kind { Folder, Pipe, Device, Socket, Link, Other };
     // Fields of a player record, for LineBreak.
@@ -58,6 +59,9 @@ public:
     // A name the editor needs (a working copy, the lock, the journal) is held by owner's
     // file in a shared folder where this user may neither replace nor remove it.
     static FileError taken(std::filesystem::path file, unsigned owner);
+    // file brings files that are copied together to size bytes, over limit.
+    static FileError tooLargeTogether(std::filesystem::path file, std::uint64_t size,
+                                      std::uint64_t limit);
 
     // The same failure told of another file: the game file a hidden temporary stands for.
     FileError about(std::filesystem::path other) const;
@@ -73,6 +77,7 @@ public:
     Kind kind = Kind::Other;
     std::uint64_t limit = 0; // for TooLarge: the most a file of its kind may hold
     unsigned owner = 0;      // for Taken: whose file it is
+    std::uint64_t size = 0;  // for TooLargeTogether: the bytes together
 
 private:
     FileError(std::filesystem::path file, Problem problem, FileAction action);

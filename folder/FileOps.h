@@ -53,6 +53,9 @@ class OutputFile
 public:
     virtual ~OutputFile() = default;
     virtual void write(std::string_view bytes) = 0;
+    // Goes on bytes further, as if that many zero bytes were written: a hole where the
+    // file system keeps them, so that a sparse file's copy costs what its data costs.
+    virtual void skip(std::uint64_t bytes) = 0;
     // Gives the file these read, write and run bits (never setuid, setgid or sticky), and
     // this owner and group where the process may set them; without metadata, the bits a
     // new file of this user gets. What the file system cannot keep is no failure.
@@ -76,6 +79,7 @@ struct FileStatus
     FileError::Kind kind = FileError::Kind::Other; // what it is when not a regular file
     FileMetadata metadata;  // permission bits as found (setuid and all), owner, group
     unsigned links = 1;     // its hard links
+    std::uint64_t size = 0; // its length in bytes
     bool writable = true;   // the system lets this user write it
     bool immutable = false; // where the file system reports these
     bool appendOnly = false;

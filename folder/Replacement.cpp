@@ -119,6 +119,11 @@ void Replacement::write(std::string_view bytes)
     step([&] { out_->write(bytes); });
 }
 
+void Replacement::skip(std::uint64_t bytes)
+{
+    step([&] { out_->skip(bytes); });
+}
+
 void Replacement::finish(const std::optional<FileMetadata> &metadata)
 {
     step([&] {
@@ -184,7 +189,12 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const
         const std::size_t n = in->read(buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
         if (n == 0)
             break;
-        out->write(std::string_view(buffer.data(), n));
+        // A block of zeros stays a hole: a sparse portrait's copy costs what its data does.
+        if (std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n),
+                        [](char c) { return c == 0; }))
+            out->skip(n);
+        else
+            out->write(std::string_view(buffer.data(), n));
         left -= n;
     }
     return out;

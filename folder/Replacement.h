@@ -21,6 +21,8 @@ public:
     Replacement &operator=(const Replacement &) = delete;
 
     void write(std::string_view bytes);
+    // bytes of zeros, kept as a hole where the file system allows (OutputFile::skip).
+    void skip(std::uint64_t bytes);
     // Flushes, gives it the metadata (OutputFile::adopt), and closes it; it is then ready
     // to be renamed.
     void finish(const std::optional<FileMetadata> &metadata = std::nullopt);
@@ -48,9 +50,10 @@ private:
 // just under this costs well under 100 MiB of memory in the editor.
 inline constexpr std::uint64_t WholeFileLimit = 1 << 20;
 
-// The largest picture worth copying: far past any the codec would show (it allocates at
-// most 128 MiB for one), so that no copy can fill the disk.
-inline constexpr std::uint64_t CopyLimit = std::uint64_t(256) << 20;
+// The largest picture worth copying: an 80 by 80 portrait is 19 KiB, and the largest
+// picture the toolkit decodes in the chooser (128 MiB of pixels) becomes a bitmap of at
+// most that and its header; a copy never fills the disk.
+inline constexpr std::uint64_t CopyLimit = std::uint64_t(160) << 20;
 
 // Whole-file helpers built on FileOps.
 // Reads a file of at most limit bytes; a larger one is refused before it is read.

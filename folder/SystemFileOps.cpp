@@ -88,6 +88,15 @@ public:
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
     }
+    void skip(std::uint64_t bytes) override
+    {
+        if (fd_.get() < 0)
+            throw FileError::system(name_, FileAction::Write, EBADF);
+        const off_t at = ::lseek(fd_.get(), static_cast<off_t>(bytes), SEEK_CUR);
+        // The length too, for a file that ends in a hole; nothing is allocated for it.
+        if (at < 0 || ::ftruncate(fd_.get(), at) != 0)
+            throw FileError::system(name_, FileAction::Write, errno);
+    }
     void adopt(const std::optional<FileMetadata> &metadata) override
     {
         if (!metadata) {
@@ -221,6 +230,7 @@ FileStatus SystemFileOps::status(const fs::path &name)
     status.kind = kindOfFile(sx.stx_mode);
     status.metadata = {sx.stx_mode & 07777u, sx.stx_uid, sx.stx_gid};
     status.links = sx.stx_nlink;
+    status.size = sx.stx_size;
 
     const auto attribute = [&](std::uint64_t which) -> std::optional<bool> {
         if (!(sx.stx_attributes_mask & which))

@@ -176,6 +176,13 @@ QString failureText(const FileError &e)
         return tr("%1: is a link that leads out of the game folder, to %2; Varnoth only "
                   "follows links that stay inside it. Put the file itself in the game folder")
             .arg(file, quoted(e.found));
+    case FileError::Problem::TooLargeTogether:
+        return tr("%1: brings the game's portraits to %2 MiB together, more than the %3 MiB "
+                  "Varnoth copies for a game while it is open. The game shows its portraits "
+                  "at 80 by 80 pixels: make the largest of them smaller")
+            .arg(file)
+            .arg(e.size >> 20)
+            .arg(e.limit >> 20);
     case FileError::Problem::Taken: {
         const QString owner = userName(e.owner);
         if (e.file == SaveJournal::FileName)

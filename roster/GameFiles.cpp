@@ -115,6 +115,19 @@ PlayerRoster GameFiles::open()
     stepDone("roll-forward");
     const fs::path rosterPlace = game.front().place;
 
+    // What the working copies will cost, before any is made (after the roll-forward, which
+    // may have brought new portraits).
+    std::uint64_t together = 0;
+    for (int player = 1; player <= PlayerCount; ++player) {
+        const std::string name = PortraitStore::portraitName(player);
+        const std::uint64_t size = ops_.status(game[static_cast<std::size_t>(player)].place).size;
+        if (size > CopyLimit)
+            throw FileError::tooLarge(name, CopyLimit);
+        together += size;
+        if (together > PortraitsLimit)
+            throw FileError::tooLargeTogether(name, together, PortraitsLimit);
+    }
+
     PlayerRoster roster;
     int made = 0;
     try {

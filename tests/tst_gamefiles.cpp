@@ -537,6 +537,51 @@ private slots:
         QCOMPARE(std::distance(fs::directory_iterator(folder / "art"), {}), 2); // no temporary
     }
 
+    // Portraits are copied within a budget, each and all together, and a sparse one's copy
+    // costs what its data does: past the budget, the game is refused before anything is
+    // copied, naming the portrait.
+    void portraitsAreCopiedWithinABudget_data()
+    {
+        QTest::addColumn<int>("portraits"); // made sparse, players 1 to this
+        QTest::addColumn<qint64>("size");   // each
+        QTest::addColumn<int>("problem");   // -1: opens
+        QTest::addColumn<QString>("file");
+        const qint64 each = qint64(CopyLimit);
+        const qint64 share = qint64(PortraitsLimit / 5) + 1;
+        QTest::newRow("one at the limit") << 1 << each << -1 << "";
+        QTest::newRow("one past it")
+            << 1 << each + 1 << int(FileError::Problem::TooLarge) << "player1.bmp";
+        QTest::newRow("four that fit together") << 4 << share << -1 << "";
+        QTest::newRow("five that do not")
+            << 5 << share << int(FileError::Problem::TooLargeTogether) << "player5.bmp";
+    }
+    void portraitsAreCopiedWithinABudget()
+    {
+        QFETCH(int, portraits);
+        QFETCH(qint64, size);
+        QFETCH(int, problem);
+        QFETCH(QString, file);
+        GameFolder folder;
+        folder.populate();
+        for (int player = 1; player <= portraits; ++player) {
+            const fs::path portrait = folder / ("player" + std::to_string(player) + ".bmp");
+            fs::resize_file(portrait, static_cast<std::uintmax_t>(size)); // a hole after its head
+        }
+        if (problem >= 0) {
+            expectOpenRefused(folder, FileError::Problem(problem), file.toStdString());
+            return;
+        }
+        GameFiles files(folder.ops());
+        files.open();
+        for (int player = 1; player <= portraits; ++player) {
+            const struct stat copy = statOf(folder / (std::to_string(player) + ".bmp"));
+            QCOMPARE(qint64(copy.st_size), size);
+            QVERIFY2(copy.st_blocks * 512 < (std::int64_t(1) << 20), // only its head written
+                     qPrintable(QString::number(copy.st_blocks)));
+        }
+        files.discard();
+    }
+
     // The leftover sweep lists each folder once, however many game files lead into it, and
     // takes a killed editor's half-made lock there too.
     void theSweepListsEachFolderOnce()

@@ -43,6 +43,11 @@ public:
         disk_.step();
         disk_.inode(id_).bytes.append(bytes);
     }
+    void skip(std::uint64_t bytes) override
+    {
+        disk_.step();
+        disk_.inode(id_).bytes.append(bytes, '\0');
+    }
     void adopt(const std::optional<FileMetadata> &) override { disk_.step(); }
     void adoptAtMost(const FileMetadata &) override { disk_.step(); }
     void finish() override
@@ -179,6 +184,9 @@ FileStatus DiskModel::status(const fs::path &name)
     status.isLink = link != links_.end();
     status.place = status.isLink ? fs::path(link->second) : name;
     status.exists = status.regular = names_.count(status.place.string()) > 0;
+    if (status.exists)
+        status.size =
+            inodes_.at(static_cast<std::size_t>(names_.at(status.place.string()))).bytes.size();
     // Everything here is this user's, as in a game folder of their own.
     status.metadata = {0644, ::geteuid(), ::getegid()};
     status.folderOwner = ::geteuid();

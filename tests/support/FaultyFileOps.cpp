@@ -19,6 +19,11 @@ public:
         ops_.step("write", FileAction::Write, name_);
         real_->write(bytes);
     }
+    void skip(std::uint64_t bytes) override
+    {
+        ops_.step("write", FileAction::Write, name_);
+        real_->skip(bytes);
+    }
     void adopt(const std::optional<FileMetadata> &metadata) override
     {
         ops_.step("adopt", FileAction::Write, name_);
