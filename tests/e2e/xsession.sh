@@ -23,7 +23,9 @@ xs_start() {
   read -r -t 10 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
   rm -f "$fifo"
   export DISPLAY=":$number"
-  unset QT_QPA_PLATFORM
+  # X and nothing else: the toolkit prefers a Wayland display it is given, and the windows
+  # would open on a desktop's compositor, where nothing here can see or click them.
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
   if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     xs_runtime=$(mktemp -d) # private, as a desktop session has
     export XDG_RUNTIME_DIR=$xs_runtime
