@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <cstdlib>
 
@@ -70,6 +72,34 @@ bool hasDisplay(const char *x11Display, const char *waylandDisplay, const char *
 {
     const auto given = [](const char *value) { return value && *value; };
     return given(x11Display) || given(waylandDisplay) || given(platform);
+}
+
+QString windowSystemFailure(const QStringList &toolkitSaid)
+{
+    // The toolkit's own words for a plugin it has no file for; they are never translated.
+    static const QRegularExpression notFound(
+        QStringLiteral("Could not find the Qt platform plugin \"([^\"]+)\""));
+    // The Debian packages of the plugins that no library the program links brings (the
+    // Wayland ones and VNC come in packages it recommends, the EGL ones with Qt's OpenGL).
+    const auto packageOf = [](const QString &plugin) -> QString {
+        if (plugin.startsWith(QLatin1String("wayland")))
+            return QStringLiteral("qt6-wayland");
+        if (plugin == QLatin1String("vnc"))
+            return QStringLiteral("qt6-qpa-plugins");
+        if (plugin == QLatin1String("eglfs") || plugin == QLatin1String("minimalegl"))
+            return QStringLiteral("libqt6opengl6");
+        return {};
+    };
+    for (const QString &said : toolkitSaid) {
+        const QRegularExpressionMatch found = notFound.match(said);
+        if (!found.hasMatch())
+            continue;
+        const QString plugin = found.captured(1);
+        const QString package = packageOf(plugin);
+        return package.isEmpty() ? texts::UnknownPluginText().arg(plugin)
+                                 : texts::MissingPluginText().arg(plugin, package);
+    }
+    return texts::UnreachableDisplayText();
 }
 
 std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)

@@ -4,6 +4,8 @@
 #include "folder/LockHolder.h"
 #include "host/Picture.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class FolderHandle;
@@ -21,6 +23,11 @@ QIcon programIcon();
 // display, or a platform named outright (QT_QPA_PLATFORM). Without one, QApplication
 // would abort the program.
 bool hasDisplay(const char *x11Display, const char *waylandDisplay, const char *platform);
+
+// What to say when the toolkit gave up starting the window system, from what it said while
+// it tried (its warnings, in order): a plugin it could not find is named, with the Debian
+// package that brings it; anything else is a display that could not be reached.
+QString windowSystemFailure(const QStringList &toolkitSaid);
 
 // Says why the program cannot start: in a box with the warning icon, and on standard error.
 void reportStartFailure(const QString &text);

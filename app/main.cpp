@@ -42,17 +42,21 @@ void sayNoDisplay(const QString &why)
     std::fprintf(stderr, "varnoth: %s\n", why.toLocal8Bit().constData());
 }
 
-// A display that is named but cannot be reached makes the toolkit give up (qFatal, which
-// aborts): say so in plain words and end as the man page promises.
+// A display that is named but cannot be reached, or a window-system plugin that is not
+// installed, makes the toolkit give up (qFatal, which aborts): say so in plain words, naming
+// what is missing, and end as the man page promises.
 QtMessageHandler toolkitMessages = nullptr;
+QStringList toolkitSaid; // while the window system starts
 void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
+        toolkitSaid << message;
         toolkitMessages(type, context, message);
         return;
     }
-    Q_UNUSED(message); // the toolkit's own words came before, as a warning
-    sayNoDisplay(texts::UnreachableDisplayText());
+    // The fatal words themselves only say that no plugin could be started; what is missing
+    // came before, as warnings.
+    sayNoDisplay(windowSystemFailure(toolkitSaid));
     ::_exit(EXIT_FAILURE);
 }
 

@@ -368,4 +368,19 @@ inline QString FileListName()
     return QCoreApplication::translate("Varnoth", "Picture files");
 }
 
+// The window system, when the toolkit cannot start it for want of a plugin (%1: the
+// plugin's name, %2: the Debian package that brings it).
+inline QString MissingPluginText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "no display to show the editor on (the toolkit's window-system plugin "
+                   "\"%1\" is missing: install the package %2)");
+}
+inline QString UnknownPluginText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "no display to show the editor on (the toolkit has no window-system "
+                   "plugin \"%1\")");
+}
+
 } // namespace texts

@@ -2,6 +2,7 @@
 // any window system is touched.
 #include "app/CommandLine.h"
 #include "app/Startup.h"
+#include "host/Texts.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -74,33 +75,85 @@ private slots:
     }
 
     // Whether there is somewhere to show the windows, as the program asks before it
-    // makes the application object (without one, the toolkit would abort).
+    // makes the application object (without one, the toolkit would abort), and what it
+    // says when there is not: at once, or once the toolkit has given up starting the
+    // window system (after these warnings of its own).
     void aDisplayToShowOn_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("x11");     // empty: not set
         QTest::addColumn<QString>("wayland"); // empty: not set
         QTest::addColumn<QString>("platform");
-        QTest::addColumn<bool>("display");
-        QTest::newRow("nothing") << QStringList{} << ""
-                                 << ""
-                                 << "" << false;
+        QTest::addColumn<QStringList>("toolkit"); // empty: it started
+        QTest::addColumn<QString>("said");        // empty: the editor shows
+        const QStringList started;
+        const QString shown;
+        const QString unreachable =
+            "no display to show the editor on (the window system could not be started)";
+        QTest::newRow("nothing")
+            << QStringList{} << ""
+            << ""
+            << "" << started
+            << "no display to show the editor on (DISPLAY or WAYLAND_DISPLAY is not set)";
         QTest::newRow("an X display") << QStringList{} << ":0"
                                       << ""
-                                      << "" << true;
+                                      << "" << started << shown;
         QTest::newRow("a Wayland display") << QStringList{} << ""
                                            << "wayland-0"
-                                           << "" << true;
+                                           << "" << started << shown;
         QTest::newRow("a platform named in the environment") << QStringList{} << ""
                                                              << ""
-                                                             << "offscreen" << true;
+                                                             << "offscreen" << started << shown;
         QTest::newRow("-platform on the command line")
             << QStringList{"-platform", "offscreen", "/games/war"} << ""
             << ""
-            << "" << true;
+            << "" << started << shown;
         QTest::newRow("-display on the command line") << QStringList{"-display", ":1"} << ""
                                                       << ""
-                                                      << "" << true;
+                                                      << "" << started << shown;
+        QTest::newRow("an X display that cannot be reached")
+            << QStringList{} << ":4711"
+            << ""
+            << ""
+            << QStringList{"could not connect to display :4711",
+                           "Could not load the Qt platform plugin \"xcb\" in \"\" even though "
+                           "it was found."}
+            << unreachable;
+        QTest::newRow("Wayland asked for, its plugin not installed")
+            << QStringList{} << ""
+            << "wayland-0"
+            << "wayland" << QStringList{"Could not find the Qt platform plugin \"wayland\" in \"\""}
+            << "no display to show the editor on (the toolkit's window-system plugin "
+               "\"wayland\" is missing: install the package qt6-wayland)";
+        // The toolkit tries Wayland first and X after it; the missing plugin is the cause.
+        QTest::newRow("a Wayland session without its plugin, nor X")
+            << QStringList{} << ""
+            << "wayland-0"
+            << ""
+            << QStringList{"Could not find the Qt platform plugin \"wayland\" in \"\"",
+                           "could not connect to display ",
+                           "Could not load the Qt platform plugin \"xcb\" in \"\" even though "
+                           "it was found."}
+            << "no display to show the editor on (the toolkit's window-system plugin "
+               "\"wayland\" is missing: install the package qt6-wayland)";
+        QTest::newRow("a plugin of the recommended others, not installed")
+            << QStringList{} << ""
+            << ""
+            << "vnc" << QStringList{"Could not find the Qt platform plugin \"vnc\" in \"\""}
+            << "no display to show the editor on (the toolkit's window-system plugin \"vnc\" "
+               "is missing: install the package qt6-qpa-plugins)";
+        QTest::newRow("a plugin of the toolkit's OpenGL, not installed")
+            << QStringList{"-platform", "eglfs"} << ""
+            << ""
+            << "" << QStringList{"Could not find the Qt platform plugin \"eglfs\" in \"\""}
+            << "no display to show the editor on (the toolkit's window-system plugin \"eglfs\" "
+               "is missing: install the package libqt6opengl6)";
+        QTest::newRow("a plugin that does not exist")
+            << QStringList{"-platform", "bogus"} << ""
+            << ""
+            << "" << QStringList{"Could not find the Qt platform plugin \"bogus\" in \"\""}
+            << "no display to show the editor on (the toolkit has no window-system plugin "
+               "\"bogus\")";
     }
     void aDisplayToShowOn()
     {
@@ -108,14 +161,21 @@ private slots:
         QFETCH(QString, x11);
         QFETCH(QString, wayland);
         QFETCH(QString, platform);
-        QFETCH(bool, display);
+        QFETCH(QStringList, toolkit);
+        QFETCH(QString, said);
         const CommandLine command = readCommandLine(QStringList{"/usr/bin/varnoth"} + arguments);
         const QByteArray x = x11.toLatin1(), w = wayland.toLatin1(), p = platform.toLatin1();
-        const bool shown =
+        const bool named =
             command.namesDisplay || hasDisplay(x11.isEmpty() ? nullptr : x.constData(),
                                                wayland.isEmpty() ? nullptr : w.constData(),
                                                platform.isEmpty() ? nullptr : p.constData());
-        QCOMPARE(shown, display);
+        // As the program goes: nothing named ends it before the toolkit is touched.
+        QString saying;
+        if (!named)
+            saying = texts::NoDisplayText();
+        else if (!toolkit.isEmpty())
+            saying = windowSystemFailure(toolkit);
+        QCOMPARE(saying, said);
     }
 
     void helpNamesTheProgramAndEveryOption()
