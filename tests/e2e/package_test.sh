@@ -41,6 +41,11 @@ depends=$(dpkg-deb -f "$package" Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
   check "Depends names $library, from the linked libraries" grep -q "$library" <<<"$depends"
 done
+recommends=$(dpkg-deb -f "$package" Recommends)
+for plugins in qt6-wayland qt6-qpa-plugins; do
+  check "Recommends names $plugins, the window-system plugins no linked library brings" \
+    grep -qw "$plugins" <<<"$recommends"
+done
 lintian --fail-on error,warning "$package" >"$scratch/lintian.log" 2>&1
 status=$?
 check "lintian finds no error or warning (status $status)" test $status = 0
