@@ -124,8 +124,12 @@ int main(int argc, char **argv)
     app.onFailure = [&main](std::exception_ptr failure) { main.reportDefect(failure); };
     QObject::connect(&main, &Form1::firstPainted, &app, [] {
         startupTrace::mark("first paint");
-        if (startupTrace::isOn())
+        if (startupTrace::isOn()) {
             std::fputs(startupTrace::table().c_str(), stderr);
+            // Which window system the figures are of: a desktop may offer more than one.
+            std::fprintf(stderr, "window system: %s\n",
+                         QGuiApplication::platformName().toLocal8Bit().constData());
+        }
         // Once the first frame is out: decoding the icon's sizes need not hold it back, and
         // the window manager takes the icon a moment later.
         QTimer::singleShot(0, [] { QApplication::setWindowIcon(programIcon()); });
