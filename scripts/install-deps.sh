@@ -17,8 +17,9 @@ packages=(
   sshfs openssh-server openssh-client
   # Tests only: the accessibility bus a screen reader listens on, and a client of it.
   at-spi2-core python3-pyatspi dbus-bin dbus-daemon
-  # The window-system plugins the package recommends.
-  qt6-wayland qt6-qpa-plugins
+  # The window-system plugins the package recommends; and, for tests only, a Wayland
+  # compositor to run the editor natively under.
+  qt6-wayland qt6-qpa-plugins weston
 )
 
 missing=()

@@ -1,5 +1,7 @@
 # Prints the accessibility tree of the running Varnoth as a screen reader reads it over
 # AT-SPI: one line per node, "role: name", indented by depth. Run with Debian's python3.
+# With --press NAME, first presses the button of that name, as a screen reader's user
+# does, and prints the tree once a window more has opened (where no mouse can reach it).
 import sys
 import time
 
@@ -24,5 +26,27 @@ def walk(node, depth):
         if child is not None:
             walk(child, depth + 1)
 
+
+def find_button(node, name):
+    if node.getRoleName() == "push button" and node.name == name:
+        return node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        found = find_button(child, name) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+if sys.argv[1:2] == ["--press"]:
+    button = find_button(apps[0], sys.argv[2])
+    if button is None:
+        sys.exit("no button " + sys.argv[2])
+    windows = apps[0].childCount
+    button.queryAction().doAction(0)
+    for _ in range(50):
+        if apps[0].childCount > windows:
+            break
+        time.sleep(0.2)
 
 walk(apps[0], 0)
