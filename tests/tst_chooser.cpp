@@ -145,9 +145,10 @@ private slots:
         QVERIFY(QFontMetrics(ui(chooser).Label1->font())
                     .horizontalAdvance(ui(chooser).Label1->text()) <= 409);
         QVERIFY(!ui(chooser).Command1->autoDefault() && !ui(chooser).Command2->autoDefault());
-        QVERIFY(
-            (chooser->geometry().center() - session->form->geometry().center()).manhattanLength() <=
-            2);
+        // Wayland lets no program place its windows: the compositor decides.
+        if (QGuiApplication::platformName() != QLatin1String("wayland"))
+            QVERIFY((chooser->geometry().center() - session->form->geometry().center())
+                        .manhattanLength() <= 2);
 
         QVERIFY(QTest::qWaitForWindowActive(chooser));
         QCOMPARE(QApplication::focusWidget(), ui(chooser).File1);

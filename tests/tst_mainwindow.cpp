@@ -78,6 +78,9 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::CustomizeWindowHint);
+        // Wayland lets no program place its windows: the compositor decides.
+        if (QGuiApplication::platformName() == QLatin1String("wayland"))
+            QSKIP("window positions are the compositor's on Wayland");
         const QPoint offCentre =
             form->geometry().center() - form->screen()->availableGeometry().center();
         QVERIFY(offCentre.manhattanLength() <= 2);
