@@ -105,9 +105,10 @@ QString windowSystemFailure(const QStringList &toolkitSaid)
 std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
 {
     auto elsewhere = GameLock::Elsewhere::Refuse;
+    std::string approved; // the lock the user chose to open the game over
     for (;;) {
         try {
-            return std::make_unique<GameLock>(folder, elsewhere, site);
+            return std::make_unique<GameLock>(folder, elsewhere, site, approved);
         } catch (const GameLock::Held &held) {
             if (held.elsewhere && held.holder) {
                 // Nothing here can tell whether that editor still runs: the user decides.
@@ -121,6 +122,7 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
                 if (!host::askToGoOn(nullptr, texts::MainTitle(), text, texts::OpenAnyway()))
                     return nullptr;
                 elsewhere = GameLock::Elsewhere::TakeOver;
+                approved = other.token;
                 continue;
             }
             QString holder;

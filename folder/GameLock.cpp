@@ -156,7 +156,8 @@ bool GameLock::placeTemporary(const std::string &temporary)
     return true;
 }
 
-GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite site)
+GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite site,
+                   const std::string &approved)
     : folder_(folder.descriptor()), site_(std::move(site)), text_(encodeLockHolder(site_.self))
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
@@ -212,7 +213,8 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
         case LockState::HeldHere:
             throw Held(found, false);
         case LockState::HeldElsewhere:
-            if (elsewhere == Elsewhere::Refuse)
+            // Only the lock the user was told of: a newer one is another editor's to judge.
+            if (elsewhere == Elsewhere::Refuse || (!approved.empty() && found->token != approved))
                 throw Held(found, true);
             break;
         case LockState::Free:

@@ -49,9 +49,10 @@ public:
 
     // Takes the lock on the game folder. Throws Held, or FileError naming the lock file
     // when it is no regular file (a link, pipe or folder is refused, never opened) or
-    // cannot be made.
+    // cannot be made. approved: with TakeOver, the token of the lock the user was shown;
+    // another machine's lock with another token is Held again (empty: any).
     explicit GameLock(const FolderHandle &folder, Elsewhere elsewhere = Elsewhere::Refuse,
-                      LockSite site = LockSite::here());
+                      LockSite site = LockSite::here(), const std::string &approved = {});
     GameLock(const GameLock &) = delete;
     GameLock &operator=(const GameLock &) = delete;
     // Lets go of the lock, and removes the lock file only where it is still this editor's

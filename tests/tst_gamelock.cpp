@@ -305,6 +305,7 @@ private slots:
         LockSite there = LockSite::here();
         there.self = elsewhere();
         there.self.token = "fedcba9876543210";
+        there.fileLocks = false; // its machine's flock, which nothing here sees
         const FolderHandle second = FolderHandle::open(folder.path());
         QVERIFY_THROWS_EXCEPTION(GameLock::Held,
                                  GameLock(second, GameLock::Elsewhere::Refuse, there));
@@ -318,6 +319,16 @@ private slots:
         }
         mine.reset();
         QCOMPARE(folder.read(LockName), encodeLockHolder(there.self));
+
+        // Opened anyway over the lock the user was shown only: a newer one is asked about.
+        LockSite third = LockSite::here();
+        third.self.host = "third-computer";
+        const std::string shown = "00000000deadbeef";
+        QVERIFY_THROWS_EXCEPTION(GameLock::Held,
+                                 GameLock(second, GameLock::Elsewhere::TakeOver, third, shown));
+        QCOMPARE(folder.read(LockName), encodeLockHolder(there.self));
+        GameLock fourth(second, GameLock::Elsewhere::TakeOver, third, there.self.token);
+        QCOMPARE(decodeLockHolder(folder.read(LockName))->host, std::string("third-computer"));
     }
 
     // A lock file removed under a running editor and made again by a second: the first
