@@ -232,6 +232,10 @@ QString failureText(const PictureError &e)
         return tr("%1: a JPEG picture drawn in far more passes than any picture needs; it "
                   "would take minutes to show")
             .arg(file);
+    case Reason::TooCostly:
+        return tr("%1: a picture that would take too much memory or time to show as a "
+                  "portrait")
+            .arg(file);
     case Reason::Undecodable:
         return tr("%1: %2").arg(file, e.detail);
     case Reason::CannotEncode:

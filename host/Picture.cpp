@@ -1,6 +1,7 @@
 #include "host/Picture.h"
 
 #include "folder/SystemFileOps.h"
+#include "host/DecodeCost.h"
 #include "host/PictureBox.h"
 
 #include <QBuffer>
@@ -73,59 +74,6 @@ const char *formatOf(const QByteArray &header)
     return nullptr;
 }
 
-// A progressive JPEG is drawn in passes (scans), each over the whole picture: a file of a
-// few megabytes can hold thousands, and hold the editor for minutes. Pictures need about
-// ten; far more is refused unread.
-constexpr int MostJpegScans = 100;
-
-// Counts the scans of a JPEG file, walking its segments without decoding anything; stops
-// counting past the limit.
-int jpegScans(QIODevice &file)
-{
-    int scans = 0;
-    QByteArray buffer;
-    qsizetype at = 0;
-    const auto byte = [&]() -> int {
-        if (at == buffer.size()) {
-            buffer = file.read(1 << 16);
-            at = 0;
-            if (buffer.isEmpty())
-                return -1;
-        }
-        return static_cast<unsigned char>(buffer[at++]);
-    };
-    const auto skip = [&](qint64 count) {
-        const qint64 here = qMin<qint64>(count, buffer.size() - at);
-        at += here;
-        if (count > here)
-            file.seek(file.pos() + count - here);
-    };
-    int c = byte();
-    while (c >= 0 && scans <= MostJpegScans) {
-        if (c != 0xFF) {
-            c = byte();
-            continue;
-        }
-        int marker = byte();
-        while (marker == 0xFF) // fill bytes
-            marker = byte();
-        if (marker < 0 || marker == 0xD9) // the end
-            break;
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            c = byte(); // stuffing, restart markers and the start carry no length
-            continue;
-        }
-        const int high = byte(), low = byte();
-        if (high < 0 || low < 0)
-            break;
-        skip(qMax(0, (high << 8 | low) - 2));
-        scans += marker == 0xDA;
-        c = byte(); // then the scan's coded data, up to the next marker
-    }
-    file.seek(0);
-    return scans;
-}
-
 } // namespace
 
 PictureError::PictureError(QString file_, Reason reason_, QString detail_)
@@ -139,31 +87,54 @@ PictureError::PictureError(QString file_, FileError::Kind kind_)
     kind = kind_;
 }
 
-QImage readPicture(InputFile &input, const QString &name)
+namespace {
+
+void openOn(QFile &file, InputFile &input, const QString &name)
 {
-    using Reason = PictureError::Reason;
-    QFile file;
     if (input.descriptor() < 0 ||
         !file.open(input.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw PictureError(name, Reason::CannotOpen, file.errorString());
-    // The header tells the format, and whether a bitmap is cut short.
-    const QByteArray header = file.peek(HeaderSize);
-    const char *format = formatOf(header);
+        throw PictureError(name, PictureError::Reason::CannotOpen, file.errorString());
+}
+
+const char *pictureFormat(QFile &file, const QString &name)
+{
+    const char *format = formatOf(file.peek(HeaderSize));
     if (!format)
-        throw PictureError(name, Reason::NotAPicture);
-    if (qstrcmp(format, "jpeg") == 0 && jpegScans(file) > MostJpegScans)
-        throw PictureError(name, Reason::TooManyPasses);
-    // That format's reader alone: no other plugin is loaded or asked.
+        throw PictureError(name, PictureError::Reason::NotAPicture);
+    return format;
+}
+
+// Decodes file with that format's reader alone: no other plugin is loaded or asked. At
+// scaledTo where it is valid.
+QImage decode(QFile &file, const char *format, const QString &name, QSize scaledTo = {})
+{
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
+    if (scaledTo.isValid())
+        reader.setScaledSize(scaledTo);
     QImage picture = reader.read();
     if (picture.isNull()) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
-            throw PictureError(name, Reason::NotAPicture);
-        throw PictureError(name, Reason::Undecodable, reader.errorString());
+            throw PictureError(name, PictureError::Reason::NotAPicture);
+        throw PictureError(name, PictureError::Reason::Undecodable, reader.errorString());
     }
+    return picture;
+}
+
+} // namespace
+
+QImage readPicture(InputFile &input, const QString &name)
+{
+    QFile file;
+    openOn(file, input, name);
+    // The header tells the format, and whether a bitmap is cut short.
+    const QByteArray header = file.peek(HeaderSize);
+    const char *format = pictureFormat(file, name);
+    if (qstrcmp(format, "jpeg") == 0 && decodeCost(file, format, {}).scans > MostJpegScans)
+        throw PictureError(name, PictureError::Reason::TooManyPasses);
+    QImage picture = decode(file, format, name);
     if (isTruncatedBitmap(header, static_cast<qint64>(input.size())))
-        throw PictureError(name, Reason::Incomplete);
+        throw PictureError(name, PictureError::Reason::Incomplete);
     return picture;
 }
 
@@ -213,10 +184,24 @@ QImage readPictureFor(InputFile &input, const QString &name, QSize box)
     const QSize full = bitmap ? QSize(bitmap->width, bitmap->height) : QSize();
     // The toolkit's allocation limit holds here too: what it would not decode is not read.
     const qint64 limit = qint64(QImageReader::allocationLimit()) << 20; // 0: none
+    const bool truncated = isTruncatedBitmap(header, static_cast<qint64>(input.size()));
     if (!bitmap || !PictureBox::needsThinning(full, box) ||
-        (limit > 0 && qint64(full.width()) * full.height() * 4 > limit) ||
-        isTruncatedBitmap(header, static_cast<qint64>(input.size())))
-        return readPicture(input, name);
+        (limit > 0 && qint64(full.width()) * full.height() * 4 > limit) || truncated) {
+        // Anything else goes to the codec, which decodes it whole or at a reduced size. What
+        // that would cost is judged from the file first: a picture past the budget, or a
+        // bitmap cut short, is refused before any of it is decoded.
+        QFile file;
+        openOn(file, input, name);
+        const char *format = pictureFormat(file, name);
+        if (truncated)
+            throw PictureError(name, PictureError::Reason::Incomplete);
+        const DecodeCost cost = decodeCost(file, format, box, PortraitTime);
+        if (cost.scans > MostJpegScans)
+            throw PictureError(name, PictureError::Reason::TooManyPasses);
+        if (!cost.within(PortraitMemory, PortraitTime))
+            throw PictureError(name, PictureError::Reason::TooCostly);
+        return decode(file, format, name, cost.scaledTo);
+    }
 
     const QSize to = PictureBox::thinnedSize(box);
     const qint64 stride = (qint64(bitmap->width) * 24 + 31) / 32 * 4;

@@ -23,6 +23,7 @@ public:
         NotAPicture,   // no format the codec reads
         Incomplete,    // a bitmap that ends before its pixels do
         TooManyPasses, // a JPEG in far more scans than any picture needs
+        TooCostly,     // decoding it for a portrait's box would cost past the budget
         Undecodable,   // the codec refused it; detail: its reason
         CannotEncode,  // it could not be made into a bitmap; detail: the codec's reason
     };
@@ -45,10 +46,13 @@ using PictureLoader = std::function<QImage(const QString &path)>;
 // as the file likes. Throws PictureError (naming name) for a file that is no such picture,
 // and for a bitmap that ends before its pixels do.
 QImage readPicture(InputFile &file, const QString &name);
-// The picture for a box of box: as readPicture gives it, except that a big uncompressed
+// The picture for a box of box, decoded for no more than the box shows: a big uncompressed
 // 24-bit bitmap (the usual portrait) is read only as far as the box shows it, the rows and
-// columns PictureBox's thinning would keep: the same picture in the box, without holding
-// the whole of it in memory (64 MiB at 4000 by 4000) or reading all of its rows.
+// columns PictureBox's thinning would keep (the same picture in the box, without holding the
+// whole of it in memory or reading all of its rows); a big JPEG is decoded at a reduced size
+// (thinnedSize). Anything else is decoded as readPicture does, once its cost, told from its
+// file, is within the portrait's budget (DecodeCost.h): one past it is refused (TooCostly)
+// without decoding, whatever its format, header or scan count.
 QImage readPictureFor(InputFile &file, const QString &name, QSize box);
 // Opens a file the user picked (links followed, as the user meant them) and reads it as
 // readPicture does. Only a regular file is read, and opening never blocks (a named pipe

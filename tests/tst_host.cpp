@@ -5,6 +5,7 @@
 #include "folder/SaveJournal.h"
 #include "folder/SystemFileOps.h"
 #include "host/CodePage.h"
+#include "host/DecodeCost.h"
 #include "host/FailureText.h"
 #include "host/Guarded.h"
 #include "host/OptionGroup.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cerrno>
@@ -76,6 +78,206 @@ QByteArray progressiveJpeg(int extraPasses)
     bytes.insert(bytes.size() - 2, pass.repeated(extraPasses));
     return bytes;
 }
+
+QByteArray encoded(const QImage &picture, const char *format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(picture);
+    return bytes;
+}
+
+// A progressive JPEG of picture in exactly scans passes: its last pass repeated.
+QByteArray jpegInScans(const QImage &picture, int scans)
+{
+    QByteArray bytes = encoded(picture, "jpeg", true);
+    const qsizetype last = bytes.lastIndexOf("\xFF\xDA");
+    const QByteArray pass = bytes.mid(last, bytes.size() - 2 - last);
+    bytes.insert(bytes.size() - 2, pass.repeated(scans - bytes.count("\xFF\xDA")));
+    return bytes;
+}
+
+// A picture of noise: its coded data holds stuffed FF 00 pairs all through each scan.
+QImage noise(int width, int height)
+{
+    QRandomGenerator random(7);
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, random.generate() | 0xFF000000);
+    }
+    return picture;
+}
+
+QImage filled(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage picture(width, height, format);
+    picture.fill(QColor(90, 140, 200));
+    return picture;
+}
+
+// A JPEG whose frame header claims size, over the coded data of a small picture.
+QByteArray jpegClaiming(QByteArray jpeg, QSize size)
+{
+    qsizetype frame = jpeg.indexOf("\xFF\xC2");
+    if (frame < 0)
+        frame = jpeg.indexOf("\xFF\xC0");
+    jpeg[frame + 5] = static_cast<char>(size.height() >> 8);
+    jpeg[frame + 6] = static_cast<char>(size.height() & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(size.width() >> 8);
+    jpeg[frame + 8] = static_cast<char>(size.width() & 0xFF);
+    return jpeg;
+}
+
+void putLittle(QByteArray &bytes, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void putBig(QByteArray &bytes, qsizetype at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+std::uint32_t crc32(const QByteArray &bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG of 16 by 16 whose header claims size (its checksum made right).
+QByteArray pngClaiming(QSize size)
+{
+    QByteArray bytes = encoded(filled(16, 16), "png");
+    putBig(bytes, 16, size.width());
+    putBig(bytes, 20, size.height());
+    putBig(bytes, 29, crc32(bytes.mid(12, 17)));
+    return bytes;
+}
+
+// A bitmap's file header and info header (40 bytes) for pixels of that size, at offset.
+QByteArray bitmapHeaders(int width, int height, int bits, int compression, int offset,
+                         qsizetype pixels, int colours = 0)
+{
+    QByteArray bytes("BM");
+    putLittle(bytes, offset + pixels, 4);
+    putLittle(bytes, 0, 4);
+    putLittle(bytes, offset, 4);
+    for (const int v : {40, width, height})
+        putLittle(bytes, v, 4);
+    putLittle(bytes, 1, 2);
+    putLittle(bytes, bits, 2);
+    for (const int v : {compression, int(pixels), 2835, 2835, colours, 0})
+        putLittle(bytes, v, 4);
+    return bytes;
+}
+
+// An 8-bit run-length bitmap of one grey: two bytes for every 255 pixels.
+QByteArray runLengthBitmap(int width, int height)
+{
+    QByteArray row;
+    for (int left = width; left > 0; left -= 255)
+        row += QByteArray(1, static_cast<char>(qMin(left, 255))) + '\x07';
+    row += QByteArray(2, '\0'); // the end of the row
+    const QByteArray pixels = row.repeated(height) + QByteArray("\x00\x01", 2);
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        putLittle(palette, i * 0x010101, 4);
+    return bitmapHeaders(width, height, 8, 1, 14 + 40 + 1024, pixels.size(), 256) + palette +
+           pixels;
+}
+
+// A 32-bit bitmap with bit fields (compression 3): the info header, then the three masks.
+QByteArray bitFieldBitmap(int width, int height)
+{
+    QByteArray bytes =
+        bitmapHeaders(width, height, 32, 3, 14 + 40 + 12, qsizetype(width) * height * 4);
+    for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu})
+        putLittle(bytes, mask, 4);
+    for (int i = 0; i < width * height; ++i)
+        putLittle(bytes, 0x00336699 + i, 4);
+    return bytes;
+}
+
+// The same bitmap with a V5 info header (124 bytes): the pixels further on.
+QByteArray withV5Header(const QByteArray &bitmap)
+{
+    constexpr int More = 124 - 40;
+    QByteArray bytes = bitmap.left(14 + 40);
+    const std::uint32_t offset = 14 + 124;
+    std::memcpy(bytes.data() + 10, &offset, 4);
+    const std::uint32_t size = bitmap.size() + More, headerSize = 124;
+    std::memcpy(bytes.data() + 2, &size, 4);
+    std::memcpy(bytes.data() + 14, &headerSize, 4);
+    QByteArray more(More, '\0');
+    std::memcpy(more.data() + 16, "BGRs", 4); // colour space: sRGB; no masks, no profile
+    return bytes + more + bitmap.mid(14 + 40);
+}
+
+// A GIF of 100 by 100 whose codes unpack to far more pixels than it has: after the table is
+// built, each code the longest string it holds.
+QByteArray gifThatUnpacksForever(int dataSize)
+{
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto code = [&](int value, int size) {
+        bits |= std::uint32_t(value) << count;
+        for (count += size; count >= 8; count -= 8, bits >>= 8)
+            data += static_cast<char>(bits & 0xFF);
+    };
+    int size = 9;
+    code(256, size); // clear
+    code(0, size);
+    for (int next = 258; next < 4096;) {
+        code(next, size); // the string just made, once more
+        if (++next == (1 << size) && size < 12)
+            ++size;
+    }
+    while (data.size() < dataSize)
+        code(4095, 12);
+    code(257, 12); // the end
+    if (count > 0)
+        data += static_cast<char>(bits & 0xFF);
+    QByteArray bytes("GIF89a");
+    for (const int v : {100, 100})
+        putLittle(bytes, v, 2);
+    bytes += QByteArray("\xF7\x00\x00", 3);
+    for (int i = 0; i < 256; ++i)
+        putLittle(bytes, i * 0x010101, 3);
+    bytes += ',';
+    for (const int v : {0, 0, 100, 100})
+        putLittle(bytes, v, 2);
+    bytes += QByteArray("\x00\x08", 2);
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        bytes += static_cast<char>(block.size());
+        bytes += block;
+    }
+    return bytes + QByteArray("\x00;", 2);
+}
+
+// The toolkit reads GIF but cannot write it: the smallest GIF there is, 1 by 1, and the same
+// of the older kind.
+const QByteArray Gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04"
+                     "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                     "D\x01\x00;",
+                     43);
+const QByteArray
+    OldGif("GIF87a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
+           "\x01\x00\x01\x00\x00\x02\x02"
+           "D\x01\x00;",
+           35);
 
 class HostTest : public QObject
 {
@@ -350,13 +552,7 @@ private slots:
         QVERIFY(png.save(&jpeg, "JPEG"));
         QTest::newRow("a JPEG named .bmp") << jpegBytes << QSize(12, 7);
         QTest::newRow("a progressive JPEG named .bmp") << progressiveJpeg(0) << QSize(64, 48);
-        // The toolkit reads GIF but cannot write it: the smallest GIF there is, 1 by 1.
-        QTest::newRow("a GIF named .bmp")
-            << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04"
-                          "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-                          "D\x01\x00;",
-                          43)
-            << QSize(1, 1);
+        QTest::newRow("a GIF named .bmp") << Gif << QSize(1, 1);
         QTest::newRow("a bitmap with a V5 header, top-down")
             << QByteArray::fromStdString(bitmapWithHeader(124, 6, -4)) << QSize(6, 4);
     }
@@ -477,6 +673,75 @@ private slots:
         const QImage forBox = host::readPictureFor(*file, path, box);
         QCOMPARE(forBox.size() == host::PictureBox::thinnedSize(box), readInPart);
         QCOMPARE(host::PictureBox::fitted(forBox, box), host::PictureBox::fitted(whole, box));
+    }
+
+    // A picture for the box costs at most the portrait's budget: one whose decoding would cost
+    // more is refused before any of it is decoded (TooCostly, or cut short: Incomplete), and
+    // a big JPEG is decoded at a reduced size. Whatever the format, header or scan count.
+    void costlyPicturesForABox_data()
+    {
+        using Reason = host::PictureError::Reason;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("reason"); // -1: decoded
+        QTest::addColumn<QSize>("size"); // decoded
+        const int decoded = -1;
+        const QSize reduced = host::PictureBox::thinnedSize(QSize(80, 80));
+        // The largest picture the toolkit decodes (128 MiB at 32 bits a pixel).
+        const QImage largest = filled(5790, 5790);
+        QTest::newRow("a progressive JPEG in as many scans as allowed, at the largest size")
+            << jpegInScans(largest, host::MostJpegScans) << int(Reason::TooCostly) << QSize();
+        QTest::newRow("a JPEG of the largest size in one scan: at a reduced size")
+            << encoded(largest, "jpeg") << decoded << reduced;
+        QTest::newRow("a progressive JPEG of 3000 by 2000 in ten scans: at a reduced size")
+            << jpegInScans(filled(3000, 2000), 10) << decoded << reduced;
+        QTest::newRow("a JPEG in one scan more than a picture may have")
+            << jpegInScans(noise(64, 48), host::MostJpegScans + 1) << int(Reason::TooManyPasses)
+            << QSize();
+        QTest::newRow("a large PNG")
+            << encoded(largest, "png") << int(Reason::TooCostly) << QSize();
+        QTest::newRow("a PNG of 1200 by 900: whole")
+            << encoded(filled(1200, 900), "png") << decoded << QSize(1200, 900);
+        QTest::newRow("a run-length bitmap of the largest size")
+            << runLengthBitmap(5790, 5790) << int(Reason::TooCostly) << QSize();
+        QTest::newRow("a run-length bitmap of 1000 by 1000: whole")
+            << runLengthBitmap(1000, 1000) << decoded << QSize(1000, 1000);
+        QTest::newRow("an older GIF (87a)") << OldGif << decoded << QSize(1, 1);
+        QTest::newRow("a GIF whose codes unpack far past its pixels")
+            << gifThatUnpacksForever(64 << 10) << int(Reason::TooCostly) << QSize();
+        // Huge headers, little data.
+        QTest::newRow("a PNG header claiming 5700 by 5700")
+            << pngClaiming(QSize(5700, 5700)) << int(Reason::TooCostly) << QSize();
+        QTest::newRow("a progressive JPEG header claiming 5790 by 5790")
+            << jpegClaiming(jpegInScans(filled(64, 48), 10), QSize(5790, 5790))
+            << int(Reason::TooCostly) << QSize();
+        QTest::newRow("a run-length bitmap claiming 5790 by 5790, ending at once")
+            << runLengthBitmap(5790, 0).replace(22, 4, QByteArray("\xA2\x16\x00\x00", 4))
+            << int(Reason::TooCostly) << QSize();
+        QTest::newRow("a 32-bit bitmap header claiming 5000 by 5000")
+            << bitmapHeaders(5000, 5000, 32, 0, 54, qsizetype(5000) * 5000 * 4) +
+                   QByteArray(64, '\x40')
+            << int(Reason::Incomplete) << QSize();
+        QByteArray screen = Gif;
+        screen.replace(6, 4, QByteArray("\x88\x13\x88\x13", 4)); // 5000 by 5000, one pixel
+        QTest::newRow("a GIF screen of 5000 by 5000 with one pixel")
+            << screen << int(Reason::TooCostly) << QSize();
+    }
+    void costlyPicturesForABox()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, reason);
+        QFETCH(QSize, size);
+        GameFolder folder;
+        folder.write("p.bmp", bytes.toStdString());
+        const QString path = QString::fromStdString((folder / "p.bmp").string());
+        const auto file = openPickedFile(path.toStdString());
+        try {
+            const QImage picture = host::readPictureFor(*file, path, QSize(80, 80));
+            QCOMPARE(-1, reason);
+            QCOMPARE(picture.size(), size);
+        } catch (const host::PictureError &e) {
+            QCOMPARE(int(e.reason), reason);
+        }
     }
 
     // A header claiming the largest sizes a bitmap can name is refused, not read: nothing

@@ -10,7 +10,9 @@
 #include "folder/Replacement.h"
 #include "roster/PortraitStore.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QStringListModel>
 #include <QtTest>
 
@@ -207,6 +209,45 @@ private slots:
         QVERIFY2(s.messages.messages[0].text.contains("drawing.bmp: not a picture"),
                  qPrintable(s.messages.messages[0].text));
         QCOMPARE(s.folder.read("2.bmp"), drawing); // the working copy as it was
+    }
+
+    // A portrait whose decoding would cost far past its budget (huge headers over a little
+    // data: decoded, they would each take 100 MiB or more) shows as an empty image, silently,
+    // at start-up and at a switch, as one that is not a picture does.
+    void aCostlyPortraitShowsEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QImage small(64, 48, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(small));
+        const qsizetype frame = jpeg.indexOf("\xFF\xC2");
+        jpeg.replace(frame + 5, 4, QByteArray("\x16\xA2\x16\xA2", 4)); // 5790 by 5790
+        QTest::newRow("a progressive JPEG claiming 5790 by 5790") << jpeg;
+        // 5000 by 5000, one pixel in it.
+        QTest::newRow("a GIF screen of 5000 by 5000")
+            << QByteArray("GIF89a\x88\x13\x88\x13\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00"
+                          "\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                          "D\x01\x00;",
+                          35);
+    }
+    void aCostlyPortraitShowsEmpty()
+    {
+        QFETCH(QByteArray, bytes);
+        EditorSession s;
+        s.folder.write("player1.bmp", bytes.toStdString());
+        s.folder.write("player2.bmp", bytes.toStdString());
+        QVERIFY(s.open());
+        QVERIFY(!ui(*s.form).Image1->hasPicture());
+        s.form->Command4_Click(1);
+        QVERIFY(!ui(*s.form).Image1->hasPicture());
+        s.form->Command4_Click(2); // a portrait that is a picture still shows
+        QVERIFY(ui(*s.form).Image1->hasPicture());
+        QVERIFY(s.messages.messages.empty());
     }
 
     // A text far past any toolkit limit survives showing, switching and saving.
