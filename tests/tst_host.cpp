@@ -555,6 +555,11 @@ private slots:
         QTest::newRow("a GIF named .bmp") << Gif << QSize(1, 1);
         QTest::newRow("a bitmap with a V5 header, top-down")
             << QByteArray::fromStdString(bitmapWithHeader(124, 6, -4)) << QSize(6, 4);
+        QTest::newRow("an older GIF (87a) named .bmp") << OldGif << QSize(1, 1);
+        // Noise: stuffed FF 00 pairs all through its coded data, none of them a segment.
+        QTest::newRow("a JPEG in as many scans as a picture may have")
+            << jpegInScans(noise(64, 48), host::MostJpegScans) << QSize(64, 48);
+        QTest::newRow("a 32-bit bitmap with bit fields") << bitFieldBitmap(12, 12) << QSize(12, 12);
     }
     void picturesLoad()
     {
@@ -605,6 +610,12 @@ private slots:
             << cut(bitmapWithHeader(108, 12, 12)) << int(Reason::Incomplete);
         QTest::newRow("a truncated bitmap with a V5 header")
             << cut(bitmapWithHeader(124, 12, 12)) << int(Reason::Incomplete);
+        QTest::newRow("a JPEG in one scan more than a picture may have")
+            << jpegInScans(noise(64, 48), host::MostJpegScans + 1) << int(Reason::TooManyPasses);
+        // Bit fields (compression 3) are how 32-bit bitmaps are often written: uncompressed.
+        const QByteArray fields = bitFieldBitmap(12, 12);
+        QTest::newRow("a truncated 32-bit bitmap with bit fields")
+            << fields.left(fields.size() - 2 * 12 * 4) << int(Reason::Incomplete);
     }
     void badPicturesAreRefused()
     {
@@ -652,6 +663,8 @@ private slots:
         const qint32 negative = -picture.height();
         std::memcpy(topDown.data() + 22, &negative, 4);
         QTest::newRow("24-bit, top-down") << topDown << true;
+        // Its pixels further on than after the usual header.
+        QTest::newRow("24-bit with a V5 header") << withV5Header(bottomUp) << true;
         QTest::newRow("tall and narrow")
             << encoded(picture.transformed(QTransform().rotate(90)), "BMP") << true;
         QTest::newRow("8-bit, a palette: decoded whole")
