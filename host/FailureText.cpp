@@ -132,7 +132,9 @@ QString failureText(const FileError &e)
     const QString file = nameOf(e.file);
     switch (e.problem) {
     case FileError::Problem::System:
-        if (e.action == FileAction::Open && e.systemError == ELOOP)
+        // A game file's own name is short: only its links can be too long or too many.
+        if (e.action == FileAction::Open &&
+            (e.systemError == ELOOP || e.systemError == ENAMETOOLONG))
             return tr("%1: is a chain of links too long to follow; Varnoth follows at most "
                       "eight short links inside the game folder. Link it to the file directly")
                 .arg(file);

@@ -953,6 +953,12 @@ private slots:
                "newly saved by them. Varnoth has not used it, and cannot save here while it is "
                "there. Ask user 40002 or the folder's owner to remove it, or copy the game to a "
                "folder of your own";
+        QTest::newRow("portraits too large together")
+            << "together"
+            << "player5.bmp: brings the game's portraits to 700 MiB together, more "
+               "than the 640 MiB Varnoth copies for a game while it is open. The "
+               "game shows its portraits at 80 by 80 pixels: make the largest of "
+               "them smaller";
         QTest::newRow("a chain of links too long")
             << "chain"
             << "players.dat: is a chain of links too long to follow; Varnoth follows "
@@ -1002,9 +1008,15 @@ private slots:
             {"readonly",
              [] { throw FileError::unreplaceable("player4.bmp", FileError::Problem::ReadOnly); }},
             {"link out", [] { throw FileError::linkOut("player1.bmp", "../../.ssh/id_ed25519"); }},
+            {"together",
+             [] {
+                 throw FileError::tooLargeTogether("player5.bmp", std::uint64_t(700) << 20,
+                                                   std::uint64_t(640) << 20);
+             }},
             {"taken", [] { throw FileError::taken("1.bmp", 40002); }},
             {"taken journal", [] { throw FileError::taken(".varnoth-save.journal", 40002); }},
-            {"chain", [] { throw FileError::system("players.dat", FileAction::Open, ELOOP); }},
+            {"chain",
+             [] { throw FileError::system("players.dat", FileAction::Open, ENAMETOOLONG); }},
             {"absolute link",
              [] {
                  throw FileError::linkOut("players.dat", "/home/ann/games/war/store/players.dat");
