@@ -75,6 +75,7 @@ private:
     {
         explicit Output(std::string &bytes) : bytes_(bytes) {}
         void write(std::string_view bytes) override { bytes_.append(bytes); }
+        void skip(std::uint64_t bytes) override { bytes_.append(bytes, '\0'); }
         void adopt(const std::optional<FileMetadata> &) override {}
         void adoptAtMost(const FileMetadata &) override {}
         void finish() override {}
