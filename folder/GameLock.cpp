@@ -99,28 +99,38 @@ bool GameLock::isOurs() const
     return textAtName() == text_;
 }
 
+Descriptor GameLock::createOnly(const std::string &name) const
+{
+    return Descriptor(
+        ::openat(folder_, name.c_str(),
+                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+}
+
+void GameLock::hold(Descriptor fd, const std::string &name)
+{
+    // Refused by some network file systems: the process's id then decides (LockHolder).
+    if (site_.fileLocks)
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    if (!writeAll(fd.get(), text_)) {
+        const int error = errno;
+        ::unlinkat(folder_, name.c_str(), 0);
+        throw FileError::system(FileName, FileAction::Write, error);
+    }
+    // Also where the server cannot force it: the text read back is what counts.
+    ::fsync(fd.get());
+    fd_ = std::move(fd);
+}
+
 std::string GameLock::makeTemporary()
 {
     for (int attempt = 0;; ++attempt) {
         const std::string name = newTemporaryName(FileName).string();
-        Descriptor fd(::openat(
-            folder_, name.c_str(),
-            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+        Descriptor fd = createOnly(name);
         if (fd.get() < 0 && errno == EEXIST && attempt < Attempts)
             continue;
         if (fd.get() < 0)
             throw FileError::system(FileName, FileAction::Create, errno);
-        // Refused by some network file systems: the process's id then decides (LockHolder).
-        if (site_.fileLocks)
-            ::flock(fd.get(), LOCK_EX | LOCK_NB);
-        if (!writeAll(fd.get(), text_)) {
-            const int error = errno;
-            ::unlinkat(folder_, name.c_str(), 0);
-            throw FileError::system(FileName, FileAction::Write, error);
-        }
-        // Also where the server cannot force it: the text read back is what counts.
-        ::fsync(fd.get());
-        fd_ = std::move(fd);
+        hold(std::move(fd), name);
         return name;
     }
 }
@@ -136,23 +146,13 @@ bool GameLock::placeTemporary(const std::string &temporary)
     if (!hasNoLinks(error))
         return false; // a lock file is there (some servers give another error for it)
     // In place, only if absent: another editor can find it empty for a moment, and waits.
-    Descriptor fd(
-        ::openat(folder_, FileName.c_str(),
-                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+    Descriptor fd = createOnly(FileName);
     if (fd.get() < 0) {
         if (errno == EEXIST)
             return false;
         throw FileError::system(FileName, FileAction::Create, errno);
     }
-    if (site_.fileLocks)
-        ::flock(fd.get(), LOCK_EX | LOCK_NB);
-    if (!writeAll(fd.get(), text_)) {
-        const int failure = errno;
-        ::unlinkat(folder_, FileName.c_str(), 0);
-        throw FileError::system(FileName, FileAction::Write, failure);
-    }
-    ::fsync(fd.get());
-    fd_ = std::move(fd);
+    hold(std::move(fd), FileName);
     return true;
 }
 

@@ -72,6 +72,11 @@ private:
     bool isOurs() const;
     // Something is at the name, or it cannot be told.
     bool nameIsTaken() const;
+    // A new file at name, made only where nothing is.
+    Descriptor createOnly(const std::string &name) const;
+    // Locks fd, the new file at name, writes this editor's text into it and keeps it; on a
+    // failure the file is removed again.
+    void hold(Descriptor fd, const std::string &name);
     // Makes this editor's lock file under a temporary name, locked and written whole.
     std::string makeTemporary();
     // Puts the temporary in place where no lock file is; false where one is.
