@@ -55,7 +55,11 @@ bool isTruncatedBitmap(const QByteArray &bytes, qint64 fileSize)
         return false;
     // Each row is padded to a whole number of 4-byte words.
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    return fileSize < offset + stride * height;
+    // Compared by division: a header's sizes may claim far more than 64 bits can multiply.
+    const qint64 room = fileSize - offset;
+    if (room < 0)
+        return true;
+    return height > 0 && stride > room / height;
 }
 
 constexpr int HeaderSize = 64;
