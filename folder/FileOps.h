@@ -86,6 +86,12 @@ struct FileStatus
     bool mountPoint = false; // something is mounted on it
     bool inStickyFolder = false;
     unsigned folderOwner = 0; // of the folder that holds it
+    // The name's own entry, a link or not, and the folder it is in: what a rename over the
+    // name, or its removal, meets.
+    bool entryExists = false;
+    unsigned entryOwner = 0;
+    bool entryInStickyFolder = false;
+    unsigned entryFolderOwner = 0;
 };
 
 class FileOps

@@ -223,7 +223,6 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
 
         // Taken over: this editor's lock, whole, replaces the file judged, and only that
         // file (another editor may have replaced it meanwhile).
-        refuseIfTaken(there->facts);
         const std::string temporary = makeTemporary();
         struct stat now = {};
         if (::fstatat(folder_, FileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -237,6 +236,10 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
             const int error = errno;
             ::unlinkat(folder_, temporary.c_str(), 0);
             fd_ = Descriptor();
+            // Tried first, and only a refusal put in those words: a network file system may
+            // show this user's own lock under another number.
+            if (error == EPERM || error == EACCES)
+                refuseIfTaken(there->facts);
             throw FileError::system(FileName, FileAction::Replace, error);
         }
         step("placed");

@@ -26,9 +26,10 @@ std::optional<FileError> replaceRefusal(const std::filesystem::path &name, const
 std::optional<FileError> takenRefusal(const std::filesystem::path &name, const FileStatus &status,
                                       unsigned user)
 {
-    // Root may replace anything; the kernel's sticky rule is for everyone else.
-    if (status.exists && !status.leadsOut && status.inStickyFolder && user != 0 &&
-        status.metadata.owner != user && status.folderOwner != user)
-        return FileError::taken(name, status.metadata.owner);
+    // The name's own entry counts, a link too (the editor's own names are never followed);
+    // root may replace anything, the kernel's sticky rule is for everyone else.
+    if (status.entryExists && status.entryInStickyFolder && user != 0 &&
+        status.entryOwner != user && status.entryFolderOwner != user)
+        return FileError::taken(name, status.entryOwner);
     return std::nullopt;
 }

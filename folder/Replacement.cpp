@@ -173,13 +173,14 @@ void replaceFile(FileOps &ops, const fs::path &target, std::string_view bytes,
 }
 
 std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const fs::path &to,
-                                       Durability durability, FileMetadata *source)
+                                       Durability durability, FileMetadata *source,
+                                       std::uint64_t limit, std::uint64_t *copied)
 {
     auto in = ops.openRead(from);
     if (source)
         *source = in->metadata();
-    if (in->size() > CopyLimit)
-        throw FileError::tooLarge(from, CopyLimit);
+    if (in->size() > limit)
+        throw FileError::tooLarge(from, limit);
     auto out = std::make_unique<Replacement>(ops, to, durability);
     // Never more than the file had when it was opened: a file that grows meanwhile cannot
     // fill the disk.
@@ -187,8 +188,8 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const
     std::vector<char> buffer(std::size_t(64) << 10);
     while (left > 0) {
         const std::size_t n = in->read(buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
-        if (n == 0)
-            break;
+        if (n == 0) // cut short meanwhile: no copy of a part
+            throw FileError::system(from, FileAction::Read, ENODATA);
         // A block of zeros stays a hole: a sparse portrait's copy costs what its data does.
         if (std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n),
                         [](char c) { return c == 0; }))
@@ -197,5 +198,7 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const
             out->write(std::string_view(buffer.data(), n));
         left -= n;
     }
+    if (copied)
+        *copied = in->size();
     return out;
 }

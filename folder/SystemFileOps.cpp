@@ -79,6 +79,7 @@ public:
     {
         if (fd_.get() < 0)
             throw FileError::system(name_, FileAction::Write, EBADF);
+        passHole();
         while (!bytes.empty()) {
             const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR)
@@ -92,10 +93,8 @@ public:
     {
         if (fd_.get() < 0)
             throw FileError::system(name_, FileAction::Write, EBADF);
-        const off_t at = ::lseek(fd_.get(), static_cast<off_t>(bytes), SEEK_CUR);
-        // The length too, for a file that ends in a hole; nothing is allocated for it.
-        if (at < 0 || ::ftruncate(fd_.get(), at) != 0)
-            throw FileError::system(name_, FileAction::Write, errno);
+        // Gone past when something is written after it, or at the end.
+        hole_ += bytes;
     }
     void adopt(const std::optional<FileMetadata> &metadata) override
     {
@@ -123,6 +122,12 @@ public:
     }
     void finish() override
     {
+        if (fd_.get() >= 0 && hole_ > 0) {
+            // A file that ends in a hole: its last byte written, so its length is right
+            // without a truncation the file system may not offer.
+            hole_ -= 1;
+            write(std::string_view("\0", 1));
+        }
         if (fd_.get() < 0)
             return;
         if (durability_ == Durability::Durable && ::fsync(fd_.get()) != 0)
@@ -133,6 +138,16 @@ public:
     }
 
 private:
+    // Past the zeros skipped: the kernel keeps them as a hole, or fills them in.
+    void passHole()
+    {
+        if (hole_ == 0)
+            return;
+        if (::lseek(fd_.get(), static_cast<off_t>(hole_), SEEK_CUR) < 0)
+            throw FileError::system(name_, FileAction::Write, errno);
+        hole_ = 0;
+    }
+
     void setBits(mode_t bits)
     {
         // A file system that keeps no modes (FAT, NTFS through FUSE) leaves the file as
@@ -145,6 +160,7 @@ private:
     Descriptor fd_;
     Durability durability_;
     std::function<int(int, const fs::path &)> close_;
+    std::uint64_t hole_ = 0; // zeros skipped, not yet gone past
 };
 
 } // namespace
@@ -206,6 +222,19 @@ bool SystemFileOps::remove(const fs::path &name)
 FileStatus SystemFileOps::status(const fs::path &name)
 {
     FileStatus status;
+    try {
+        const Parent own(folder_.descriptor(), name);
+        struct stat entry = {}, folder = {};
+        if (::fstatat(own.descriptor(), own.leaf().c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstat(own.descriptor(), &folder) == 0) {
+            status.entryExists = true;
+            status.entryOwner = entry.st_uid;
+            status.entryInStickyFolder = folder.st_mode & S_ISVTX;
+            status.entryFolderOwner = folder.st_uid;
+        }
+    } catch (const FileError &) {
+        // A folder on the way is no plain folder: resolving the name says what it is.
+    }
     const Resolution where = resolveBeneath(folder_.descriptor(), name);
     status.isLink = where.isLink;
     if (where.leadsOut) {

@@ -130,13 +130,16 @@ PlayerRoster GameFiles::open()
 
     PlayerRoster roster;
     int made = 0;
+    std::uint64_t budget = PortraitsLimit; // what the copies may still take, as they go
     try {
         try {
             RosterFile::read(ops_, rosterPlace, roster, [&](int slot) {
                 const auto started = std::chrono::steady_clock::now();
                 // Looked at above already: game[0] is players.dat, then the portraits.
-                portraits_.openWorkingCopy(playerNumber(slot),
-                                           game[static_cast<std::size_t>(playerNumber(slot))]);
+                // A portrait grown since it was looked at is held to what is left.
+                budget -= portraits_.openWorkingCopy(
+                    playerNumber(slot), game[static_cast<std::size_t>(playerNumber(slot))],
+                    std::min(CopyLimit, budget));
                 made = playerNumber(slot);
                 if (hooks_.workingCopyMade)
                     hooks_.workingCopyMade(std::chrono::duration<double, std::milli>(

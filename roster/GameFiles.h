@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-// The most the eight portraits may hold together: the working copies are copies of them,
-// made at every start. Eight photographs of 6000 by 4000 pixels fit (69 MiB each as
-// bitmaps); the game shows 80 by 80.
-inline constexpr std::uint64_t PortraitsLimit = std::uint64_t(640) << 20;
-
 // What a save did besides saving.
 struct SaveReport
 {

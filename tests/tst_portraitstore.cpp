@@ -37,6 +37,74 @@ private slots:
         QCOMPARE(folder.snapshot().size(), std::size_t(1 + 8 + 8)); // nothing else left
     }
 
+    // A picture from the chooser that would take the working copies past the game's budget
+    // is refused: saved, it would make a game that does not open.
+    void aNewPictureStaysWithinTheGamesBudget()
+    {
+        GameFolder folder;
+        folder.populate();
+        PortraitStore store(folder.ops());
+        for (int player = 1; player <= PlayerCount; ++player)
+            store.openWorkingCopy(player);
+        const std::uintmax_t share = PortraitsLimit / 7;
+        for (int player = 1; player <= 7; ++player) // large, but sparse
+            fs::resize_file(folder / (std::to_string(player) + ".bmp"), share);
+        const std::string before = folder.read("8.bmp");
+        try {
+            store.storeWorkingCopy(8, std::string(64 << 10, 'x'));
+            QFAIL("stored past the budget");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.problem), int(FileError::Problem::TooLargeTogether));
+            QCOMPARE(e.file, fs::path("8.bmp"));
+        }
+        QCOMPARE(folder.read("8.bmp"), before);
+        fs::resize_file(folder / "7.bmp", share / 2); // room again
+        store.storeWorkingCopy(8, "a small picture");
+        QCOMPARE(folder.read("8.bmp"), std::string("a small picture"));
+    }
+
+    // A file that ends before the size it had when opened is never copied in part.
+    void aFileCutShortWhileCopiedIsNoCopy()
+    {
+        GameFolder folder;
+        folder.populate();
+        struct CutShort : FaultyFileOps
+        {
+            using FaultyFileOps::FaultyFileOps;
+            std::unique_ptr<InputFile> openRead(const fs::path &name) override
+            {
+                struct Half : InputFile
+                {
+                    std::unique_ptr<InputFile> real;
+                    std::uint64_t given = 0;
+                    std::size_t read(char *buffer, std::size_t size) override
+                    {
+                        if (given >= real->size() / 2)
+                            return 0;
+                        const std::size_t n = real->read(buffer, 1);
+                        given += n;
+                        return n;
+                    }
+                    std::uint64_t size() const override { return real->size(); }
+                    int descriptor() const override { return real->descriptor(); }
+                    FileMetadata metadata() const override { return real->metadata(); }
+                };
+                auto half = std::make_unique<Half>();
+                half->real = FaultyFileOps::openRead(name);
+                return half;
+            }
+        } ops(folder.ops());
+        PortraitStore store(ops);
+        try {
+            store.openWorkingCopy(3);
+            QFAIL("half a portrait was copied");
+        } catch (const FileError &e) {
+            QCOMPARE(e.file, fs::path("player3.bmp"));
+            QCOMPARE(e.action, FileAction::Read);
+        }
+        QVERIFY(!folder.exists("3.bmp"));
+    }
+
     void linksAreReplacedNotWrittenThrough()
     {
         GameFolder folder;

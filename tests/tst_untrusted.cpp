@@ -330,18 +330,35 @@ private slots:
                       "save refused: .varnoth-save.journal (taken)",
                       {},
                       {}};
+        QTest::newRow("another user's journal as a link to nowhere in a shared folder") << Attack{
+            &Player,
+            [](Scene &s) {
+                ::chmod(s.game.path().c_str(), 01777);
+                fs::create_symlink("nowhere", s.game / ".varnoth-save.journal");
+                ::lchown((s.game / ".varnoth-save.journal").c_str(), Stranger.uid, Stranger.gid);
+                return std::string();
+            },
+            {},
+            "save refused: .varnoth-save.journal (taken)",
+            {},
+            {}};
         // What another user plants in a shared sticky folder where the editor's own names
         // belong: refused, naming whose it is, never "remove it".
-        for (const char *name : {"1.bmp", "5.bmp as a folder"}) {
+        for (const char *name : {"1.bmp", "5.bmp as a folder", "3.bmp as a link"}) {
             QTest::newRow(qPrintable(QString("another user's %1 in a shared folder").arg(name)))
                 << Attack{&Player,
                           [name](Scene &s) {
                               ::chmod(s.game.path().c_str(), 01777);
-                              if (std::string(name) == "1.bmp")
+                              const std::string planted = std::string(name).substr(0, 5);
+                              if (planted == "1.bmp")
                                   s.game.write("1.bmp", "the stranger's own picture");
-                              else
+                              else if (planted == "5.bmp")
                                   fs::create_directory(s.game / "5.bmp");
-                              own(s.game / std::string(name).substr(0, 5), Stranger);
+                              else
+                                  fs::create_symlink("player3.bmp", s.game / "3.bmp");
+                              if (::lchown((s.game / planted).c_str(), Stranger.uid,
+                                           Stranger.gid) != 0)
+                                  return std::string("cannot give it to another user");
                               return std::string();
                           },
                           {},

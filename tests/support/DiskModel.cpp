@@ -190,6 +190,8 @@ FileStatus DiskModel::status(const fs::path &name)
     // Everything here is this user's, as in a game folder of their own.
     status.metadata = {0644, ::geteuid(), ::getegid()};
     status.folderOwner = ::geteuid();
+    status.entryExists = status.isLink || status.exists;
+    status.entryOwner = status.entryFolderOwner = ::geteuid();
     return status;
 }
 
