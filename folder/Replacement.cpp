@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -186,13 +187,13 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const
     // fill the disk.
     std::uint64_t left = in->size();
     std::vector<char> buffer(std::size_t(64) << 10);
+    static const std::vector<char> zeros(buffer.size());
     while (left > 0) {
         const std::size_t n = in->read(buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
         if (n == 0) // cut short meanwhile: no copy of a part
             throw FileError::system(from, FileAction::Read, ENODATA);
         // A block of zeros stays a hole: a sparse portrait's copy costs what its data does.
-        if (std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n),
-                        [](char c) { return c == 0; }))
+        if (std::memcmp(buffer.data(), zeros.data(), n) == 0)
             out->skip(n);
         else
             out->write(std::string_view(buffer.data(), n));
