@@ -8,6 +8,7 @@
 #include "folder/SystemFileOps.h"
 #include "host/MessageBox.h"
 #include "host/Picture.h"
+#include "support/HostilePictures.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -460,142 +461,6 @@ void measureHugeRoster(const QString &probe, const QString &demo, const QString 
 
 // ---- portraits that are costly to decode
 
-QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
-
-// A progressive JPEG of one colour in scans passes: its last pass repeated.
-QByteArray jpegInPasses(QSize size, int scans)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(qRgb(90, 140, 200));
-    QByteArray bytes = encoded(picture, "jpeg", true);
-    const qsizetype last = bytes.lastIndexOf("\xFF\xDA");
-    const QByteArray pass = bytes.mid(last, bytes.size() - 2 - last);
-    bytes.insert(bytes.size() - 2,
-                 pass.repeated(std::max<qsizetype>(0, scans - bytes.count("\xFF\xDA"))));
-    return bytes;
-}
-
-void put(QByteArray &bytes, std::uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// An 8-bit run-length bitmap of one colour: two bytes for every 255 pixels.
-QByteArray runLengthBitmap(int width, int height)
-{
-    QByteArray row;
-    for (int left = width; left > 0; left -= 255)
-        row += QByteArray(1, static_cast<char>(std::min(left, 255))) + '\x07';
-    row += QByteArray(2, '\0');
-    const QByteArray pixels = row.repeated(height) + QByteArray("\x00\x01", 2);
-    QByteArray bytes("BM");
-    const int offset = 14 + 40 + 256 * 4;
-    put(bytes, offset + pixels.size(), 4);
-    put(bytes, 0, 4);
-    put(bytes, offset, 4);
-    for (const int v : {40, width, height})
-        put(bytes, v, 4);
-    put(bytes, 1, 2);
-    put(bytes, 8, 2);
-    for (const int v : {1, int(pixels.size()), 2835, 2835, 256, 0})
-        put(bytes, v, 4);
-    for (int i = 0; i < 256; ++i)
-        put(bytes, i * 0x010101, 4);
-    return bytes + pixels;
-}
-
-// A GIF of 100 by 100 whose compressed data unpacks to far more pixels than it has: each
-// code the longest string the table can hold.
-QByteArray gifThatUnpacksForever(int dataSize)
-{
-    QByteArray data;
-    std::uint32_t bits = 0;
-    int count = 0;
-    const auto code = [&](int value, int size) {
-        bits |= std::uint32_t(value) << count;
-        for (count += size; count >= 8; count -= 8, bits >>= 8)
-            data += static_cast<char>(bits & 0xFF);
-    };
-    int size = 9;
-    code(256, size); // clear
-    code(0, size);
-    for (int next = 258; next < 4096;) {
-        code(next, size); // the string just made, once more
-        if (++next == (1 << size) && size < 12)
-            ++size;
-    }
-    while (data.size() < dataSize)
-        code(4095, 12);
-    code(257, 12); // the end
-    if (count > 0)
-        data += static_cast<char>(bits & 0xFF);
-    QByteArray bytes("GIF89a");
-    put(bytes, 100, 2);
-    put(bytes, 100, 2);
-    bytes += QByteArray("\xF7\x00\x00", 3);
-    for (int i = 0; i < 256; ++i)
-        put(bytes, i * 0x010101, 3);
-    bytes += ',';
-    for (const int v : {0, 0, 100, 100})
-        put(bytes, v, 2);
-    bytes += QByteArray("\x00\x08", 2);
-    for (qsizetype at = 0; at < data.size(); at += 255) {
-        const QByteArray block = data.mid(at, 255);
-        bytes += static_cast<char>(block.size());
-        bytes += block;
-    }
-    return bytes + QByteArray("\x00;", 2);
-}
-
-std::uint32_t crc32(const QByteArray &bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// A PNG of 16 by 16 whose header claims size.
-QByteArray pngClaiming(QSize size)
-{
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray bytes = encoded(picture, "png");
-    for (int i = 0; i < 4; ++i) {
-        bytes[16 + i] = static_cast<char>((size.width() >> (24 - 8 * i)) & 0xFF);
-        bytes[20 + i] = static_cast<char>((size.height() >> (24 - 8 * i)) & 0xFF);
-    }
-    const std::uint32_t crc = crc32(bytes.mid(12, 17));
-    for (int i = 0; i < 4; ++i)
-        bytes[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
-    return bytes;
-}
-
-// A progressive JPEG of 64 by 48 whose header claims size.
-QByteArray jpegClaiming(QSize size)
-{
-    QByteArray bytes = jpegInPasses(QSize(64, 48), 10);
-    const qsizetype frame = bytes.indexOf("\xFF\xC2");
-    bytes[frame + 5] = static_cast<char>(size.height() >> 8);
-    bytes[frame + 6] = static_cast<char>(size.height() & 0xFF);
-    bytes[frame + 7] = static_cast<char>(size.width() >> 8);
-    bytes[frame + 8] = static_cast<char>(size.width() & 0xFF);
-    return bytes;
-}
-
 // Start-up with the first player's portrait each of these, against a game of plain 80x80
 // portraits: the time to the first paint and the peak memory.
 void measureCostlyPortraits(const QString &probe, const QString &demo, const QString &scratch,
@@ -628,14 +493,15 @@ void measureCostlyPortraits(const QString &probe, const QString &demo, const QSt
     };
     const QImage big = detailed(4000, 4000);
     const std::vector<std::pair<QString, QByteArray>> portraits = {
-        {"progressive JPEG 5790x5790, 100 scans", jpegInPasses(QSize(5790, 5790), 100)},
-        {"progressive JPEG 5790x5790, 10 scans", jpegInPasses(QSize(5790, 5790), 10)},
+        {"progressive JPEG 5790x5790, 100 scans", jpegInScans(filled(5790, 5790), 100)},
+        {"progressive JPEG 5790x5790, 10 scans", jpegInScans(filled(5790, 5790), 10)},
         {"JPEG 5790x5790", encoded(flat.scaled(5790, 5790), "jpeg")},
         {"PNG 5700x5700", encoded(flat, "png")},
         {"8-bit run-length bitmap 5790x5790", runLengthBitmap(5790, 5790)},
         {"GIF of 100x100 unpacking forever", gifThatUnpacksForever(100 << 10)},
         {"PNG header claiming 5700x5700", pngClaiming(QSize(5700, 5700))},
-        {"progressive JPEG header claiming 5790x5790", jpegClaiming(QSize(5790, 5790))},
+        {"progressive JPEG header claiming 5790x5790",
+         jpegClaiming(jpegInScans(filled(64, 48), 10), QSize(5790, 5790))},
         // Within the budget, near its edge.
         {"detailed PNG 4000x4000", encoded(big, "png")},
         {"detailed 8-bit bitmap 4000x4000",

@@ -167,10 +167,7 @@ void Form1::Form_Unload(bool &Cancel)
         const std::vector<FileError> failures = editing_.discard();
         if (failures.empty())
             return;
-        QStringList lines;
-        for (const FileError &e : failures)
-            lines << host::failureText(e);
-        text = texts::CloseFailedText().arg(lines.join(QLatin1Char('\n')));
+        text = texts::CloseFailedText().arg(host::failureText(failures));
     } catch (const GameLock::TakenOver &e) {
         text = texts::CloseTakenOverText().arg(newHolder(e)); // nothing of ours to remove
     }

@@ -201,11 +201,8 @@ void Form1::noticeReadOnlyGame()
     const std::vector<FileError> refusals = editing_.unsaveableFiles();
     if (refusals.empty())
         return;
-    QStringList lines;
-    for (const FileError &e : refusals)
-        lines << host::failureText(e);
     host::showNotice(this, texts::MainTitle(),
-                     texts::ReadOnlyGameText().arg(lines.join(QLatin1Char('\n'))));
+                     texts::ReadOnlyGameText().arg(host::failureText(refusals)));
 }
 
 void Form1::tidyUp()

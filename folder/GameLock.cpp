@@ -23,11 +23,20 @@ constexpr std::size_t TextLimit = 1024; // far more than any holder's text
 constexpr int UnreadableLooks = 3;
 constexpr auto UnreadablePause = std::chrono::milliseconds(100);
 
-std::string readText(int fd)
+// Nothing where it cannot be read: a network error is no empty lock.
+std::optional<std::string> readText(int fd)
 {
     char bytes[TextLimit];
     const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
-    return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n < 0)
+        return std::nullopt;
+    return std::string(bytes, static_cast<std::size_t>(n));
+}
+
+std::optional<LockHolder> holderIn(int fd)
+{
+    const std::optional<std::string> text = readText(fd);
+    return text ? decodeLockHolder(*text) : std::nullopt;
 }
 
 // Whether another process of this machine holds the file's flock. Where nobody does, this
@@ -48,10 +57,10 @@ bool hasNoLinks(int error)
            error == EMLINK;
 }
 
+// Into a file just made, so nothing to truncate first.
 bool writeAll(int fd, const std::string &text)
 {
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    return ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 } // namespace
@@ -194,13 +203,13 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
         Descriptor judged; // held, with its flock, until it is taken over
         try {
             judged = openKnown(*there, FileName, O_RDONLY);
-            found = decodeLockHolder(readText(judged.get()));
+            found = holderIn(judged.get());
             if (site_.fileLocks)
                 fileLock = fileLockOf(judged.get());
             for (int look = 0; !found && fileLock != FileLockSeen::Held && look < UnreadableLooks;
                  ++look) {
                 std::this_thread::sleep_for(UnreadablePause);
-                found = decodeLockHolder(readText(judged.get()));
+                found = holderIn(judged.get());
             }
         } catch (const FileError &e) {
             // One nobody may read says nothing, as an empty one: it is taken over.

@@ -217,6 +217,14 @@ QString failureText(const FileError &e)
     return file;
 }
 
+QString failureText(const std::vector<FileError> &errors)
+{
+    QStringList lines;
+    for (const FileError &e : errors)
+        lines << failureText(e);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString failureText(const PictureError &e)
 {
     const QString file = QFileInfo(e.file).fileName();

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <vector>
 
 class FileError;
 class UnfinishedSave;
@@ -14,6 +15,8 @@ class PictureError;
 // The one place where failures become the sentences the user reads. A file is named as
 // the user knows it; a bad line is quoted, at most about 60 characters of it.
 QString failureText(const FileError &error);
+// Several, one a line.
+QString failureText(const std::vector<FileError> &errors);
 QString failureText(const PictureError &error);
 // Which game files a save that could not finish has saved, which not, and what stops it.
 QString failureText(const UnfinishedSave &error);

@@ -8,20 +8,27 @@
 
 namespace host {
 
-void showMessage(QWidget *parent, const QString &title, const QString &text)
+namespace {
+
+// A box with one plain OK, as every message of the program has.
+void runMessage(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("Message"));
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain OK, as the message is plain
     box.exec();
 }
 
+} // namespace
+
+void showMessage(QWidget *parent, const QString &title, const QString &text)
+{
+    runMessage(QMessageBox::NoIcon, parent, title, text);
+}
+
 void showWarning(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("Message"));
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
-    box.exec();
+    runMessage(QMessageBox::Warning, parent, title, text);
 }
 
 void showNotice(QWidget *parent, const QString &title, const QString &text)

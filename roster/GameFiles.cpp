@@ -115,12 +115,12 @@ PlayerRoster GameFiles::open()
     stepDone("roll-forward");
     const fs::path rosterPlace = game.front().place;
 
-    // What the working copies will cost, before any is made (after the roll-forward, which
-    // may have brought new portraits).
+    // What the working copies will cost, before any is made, as the portraits were looked
+    // at (one grown since, or brought by the roll-forward, is held to the budget left).
     std::uint64_t together = 0;
     for (int player = 1; player <= PlayerCount; ++player) {
         const std::string name = PortraitStore::portraitName(player);
-        const std::uint64_t size = ops_.status(game[static_cast<std::size_t>(player)].place).size;
+        const std::uint64_t size = game[static_cast<std::size_t>(player)].size;
         if (size > CopyLimit)
             throw FileError::tooLarge(name, CopyLimit);
         together += size;
