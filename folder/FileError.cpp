@@ -116,6 +116,13 @@ FileError FileError::linkInside(std::filesystem::path file, std::string pointsTo
     return finished(std::move(e));
 }
 
+FileError FileError::sameFile(std::filesystem::path file, std::string other)
+{
+    FileError e(std::move(file), Problem::SameFile, FileAction::Open);
+    e.found = std::move(other);
+    return finished(std::move(e));
+}
+
 FileError FileError::unreplaceable(std::filesystem::path file, Problem why)
 {
     return finished(FileError(std::move(file), why, FileAction::Replace));
@@ -180,6 +187,8 @@ std::string plainText(const FileError &e)
         return file + ": a link to " + e.found + ", a file of the game's or the editor's own";
     case FileError::Problem::TooLargeTogether:
         return file + ": too large, with the files before it";
+    case FileError::Problem::SameFile:
+        return file + ": the same file as " + e.found;
     case FileError::Problem::Taken:
         return file + ": user " + std::to_string(e.owner) + "'s, in a shared folder";
     }

@@ -40,6 +40,7 @@ public:
         LinkInside,  // a link to another game file, or to one of the editor's own: found says which
         Taken,       // a name the editor needs is another user's in a shared (sticky) folder
         TooLargeTogether, // with the files before it, size bytes, over limit
+        SameFile, // one file with the game file found, through a link: a save would lose one
     };
     enum class Kind { Folder, Pipe, Device, Socket, Link, Other };
     // Fields of a player record, for LineBreak.
@@ -54,6 +55,8 @@ public:
     static FileError damaged(std::filesystem::path file);
     static FileError linkOut(std::filesystem::path file, std::string pointsTo);
     static FileError linkInside(std::filesystem::path file, std::string pointsTo);
+    // file, a link, leads to the same file as the game file other.
+    static FileError sameFile(std::filesystem::path file, std::string other);
     // A refusal to replace file (Immutable, AppendOnly, MountPoint, NotYours, ReadOnly).
     static FileError unreplaceable(std::filesystem::path file, Problem why);
     // A name the editor needs (a working copy, the lock, the journal) is held by owner's

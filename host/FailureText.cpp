@@ -203,6 +203,11 @@ QString failureText(const FileError &e)
         return tr("%1: is a link to %2, which is another of the game's files or one of "
                   "Varnoth's own; each game file must be a file of its own")
             .arg(file, quoted(e.found));
+    case FileError::Problem::SameFile:
+        return tr("%1: is a link that leads to the same file as %2, so a save would put two "
+                  "portraits in one file and lose one of them. Each game file must be a file "
+                  "of its own: copy the file to %1 in place of the link")
+            .arg(file, QFile::decodeName(e.found.c_str()));
     case FileError::Problem::Immutable:
         return tr("%1: is marked immutable, so it cannot be replaced").arg(file);
     case FileError::Problem::AppendOnly:

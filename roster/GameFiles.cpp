@@ -86,16 +86,23 @@ std::vector<fs::path> GameFiles::gameFiles()
 std::vector<FileStatus> GameFiles::gameFileStatuses()
 {
     std::vector<FileStatus> statuses;
-    std::set<fs::path> places;
+    std::map<fs::path, fs::path> places; // where each file is, and the game file that is there
     for (const fs::path &name : gameFiles()) {
         FileStatus status = ops_.status(name);
         if (status.leadsOut)
             throw FileError::linkOut(name, status.pointsTo);
-        // Two game files in one file, or one in the journal, the lock or a working copy,
-        // would have a save overwrite the one with the other.
-        if (status.isLink && (isEditorsOwn(status.place) || !places.insert(status.place).second))
+        // One in the journal, the lock or a working copy would have a save overwrite the one
+        // with the other.
+        if (status.isLink && isEditorsOwn(status.place))
             throw FileError::linkInside(name, status.place.string());
-        places.insert(status.place);
+        // Two game files in one file, whichever comes first: a save would rename both new
+        // files onto it, and one of them would be lost. The link is named, and the other.
+        const auto [there, fresh] = places.emplace(status.place, name);
+        if (!fresh) {
+            const bool earlierIsLink = !status.isLink;
+            throw earlierIsLink ? FileError::sameFile(there->second, name.string())
+                                : FileError::sameFile(name, there->second.string());
+        }
         statuses.push_back(std::move(status));
     }
     return statuses;

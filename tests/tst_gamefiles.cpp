@@ -681,16 +681,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("to");
-        QTest::newRow("to another portrait") << "player2.bmp"
-                                             << "player1.bmp";
         QTest::newRow("to the journal") << "players.dat"
                                         << ".varnoth-save.journal";
         QTest::newRow("to the lock") << "player4.bmp"
                                      << ".varnoth.lock";
         QTest::newRow("to a working copy") << "player3.bmp"
                                            << "3.bmp";
-        QTest::newRow("two links to one file") << "player8.bmp"
-                                               << "player7.bmp";
+        QTest::newRow("to the last working copy") << "player8.bmp"
+                                                  << "8.bmp";
     }
     void linksToTheGamesOwnFilesRefuseTheGame()
     {
@@ -700,13 +698,57 @@ private slots:
         folder.populate();
         fs::remove(folder / name.toStdString());
         fs::create_symlink(to.toStdString(), folder / name.toStdString());
-        if (QByteArray(QTest::currentDataTag()) == "two links to one file") {
-            fs::rename(folder / "player7.bmp", folder / "seven.bmp");
-            fs::create_symlink("seven.bmp", folder / "player7.bmp");
-            fs::remove(folder / name.toStdString());
-            fs::create_symlink("seven.bmp", folder / name.toStdString());
-        }
         expectOpenRefused(folder, FileError::Problem::LinkInside, name.toStdString());
+    }
+
+    // Two game files that are one file, in either order: a save would rename both new files
+    // onto it and lose one. The link is named, and the other game file.
+    void twoGameFilesInOneFileRefuseTheGame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("other"); // the game file named beside it
+        QTest::newRow("to an earlier portrait") << "player2.bmp"
+                                                << "player1.bmp"
+                                                << "player1.bmp";
+        QTest::newRow("to a later portrait") << "player1.bmp"
+                                             << "player2.bmp"
+                                             << "player2.bmp";
+        QTest::newRow("the last to the first") << "player8.bmp"
+                                               << "player1.bmp"
+                                               << "player1.bmp";
+        QTest::newRow("players.dat to a portrait") << "players.dat"
+                                                   << "player5.bmp"
+                                                   << "player5.bmp";
+        QTest::newRow("two links to one file") << "player8.bmp"
+                                               << "seven.bmp"
+                                               << "player7.bmp";
+    }
+    void twoGameFilesInOneFileRefuseTheGame()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, to);
+        QFETCH(QString, other);
+        GameFolder folder;
+        folder.populate();
+        if (to == "seven.bmp")
+            linkInto(folder, "player7.bmp", "seven.bmp");
+        const std::string own = folder.read(name.toStdString());
+        fs::remove(folder / name.toStdString());
+        fs::create_symlink(to.toStdString(), folder / name.toStdString());
+        std::optional<FileError> refused;
+        expectOpenRefused(folder, FileError::Problem::SameFile, name.toStdString(), &refused);
+        QCOMPARE(QString::fromStdString(refused->found), other);
+        // Nor can a save get past it, should the link come after the start.
+        fs::remove(folder / name.toStdString());
+        folder.write(name.toStdString(), own);
+        GameFiles files(folder.ops());
+        const PlayerRoster roster = files.open();
+        fs::remove(folder / name.toStdString());
+        fs::create_symlink(to.toStdString(), folder / name.toStdString());
+        const auto before = folder.snapshot();
+        QVERIFY_THROWS_EXCEPTION(FileError, files.save(roster));
+        QVERIFY(folder.snapshot() == before);
     }
 
     // A temporary that goes missing after the commit point, during the save itself, is a
