@@ -281,38 +281,53 @@ private slots:
 
     // A start-up finds a journal with the renames of players.dat and three portraits done,
     // the rest not: it finishes them before it reads anything. The journal names the files
-    // links lead to, and those are what the start-up lets it replace.
-    void startUpFinishesAnInterruptedSave_data()
+    // links lead to, and those are what the start-up lets it replace. A save that finds one
+    // it could not finish earlier finishes it first, in the same terms.
+    void anInterruptedSaveIsFinished_data()
     {
         QTest::addColumn<QString>("linked"); // a game file that is a link, if any
         QTest::addColumn<QString>("place");  // the file it leads to, in a folder inside
-        QTest::newRow("plain files") << QString() << QString();
-        QTest::newRow("a portrait linked into a folder inside") << "player6.bmp"
-                                                                << "art/six.bmp";
-        QTest::newRow("players.dat linked into a folder inside") << "players.dat"
-                                                                 << "art/roster.dat";
+        QTest::addColumn<bool>("bySave");    // by the next save, else by the next start
+        for (const bool bySave : {false, true}) {
+            const char *by = bySave ? ", by the next save" : ", by the next start";
+            QTest::addRow("plain files%s", by) << QString() << QString() << bySave;
+            QTest::addRow("a portrait linked into a folder inside%s", by)
+                << "player6.bmp"
+                << "art/six.bmp" << bySave;
+            QTest::addRow("players.dat linked into a folder inside%s", by)
+                << "players.dat"
+                << "art/roster.dat" << bySave;
+        }
     }
-    void startUpFinishesAnInterruptedSave()
+    void anInterruptedSaveIsFinished()
     {
         QFETCH(QString, linked);
         QFETCH(QString, place);
+        QFETCH(bool, bySave);
         GameFolder folder;
         folder.populate();
         if (!linked.isEmpty())
             linkInto(folder, linked.toStdString(), place.toStdString());
+        GameFiles files(folder.ops());
+        PlayerRoster roster;
+        if (bySave)
+            roster = files.open();
         const std::vector<SaveJournal::Entry> entries = interruptedSave(folder);
         for (std::size_t i = 0; i < 4; ++i)
             fs::rename(folder / entries[i].temporary, folder / entries[i].target);
         folder.write(".player2.bmp.varnoth-00000000abcd.tmp", "a loose temporary");
 
-        GameFiles files(folder.ops());
-        PlayerRoster roster;
-        QVERIFY_THROWS_NO_EXCEPTION(roster = files.open());
-        QVERIFY(roster == edited());
+        if (bySave) {
+            folder.write("6.bmp", newPicture);
+            QVERIFY_THROWS_NO_EXCEPTION(files.save(edited()));
+        } else {
+            QVERIFY_THROWS_NO_EXCEPTION(roster = files.open());
+            QVERIFY(roster == edited());
+            QCOMPARE(folder.read("6.bmp"), newPicture); // the working copies are the new ones
+        }
         QVERIFY(gameOf(folder) == saved);
         files.removeLeftovers(); // as the editor does once its window is up
         QVERIFY(!hasHiddenFiles(folder));
-        QCOMPARE(folder.read("6.bmp"), newPicture); // the working copies are the new ones
         if (!linked.isEmpty()) {
             QVERIFY(fs::is_symlink(folder / linked.toStdString()));
             QVERIFY(!hasHiddenFilesIn(folder / "art"));
