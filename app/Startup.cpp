@@ -161,6 +161,9 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture,
     } catch (const UnfinishedSave &e) {
         reportStartFailure(
             texts::StartUnfinishedText().arg(gameFolderName(), host::failureText(e)));
+    } catch (const UsersFiles &e) {
+        reportStartFailure(
+            texts::StartFailedText().arg(gameFolderName(), host::failureText(e.files)));
     } catch (const FileError &e) {
         reportStartFailure(host::meansNoGame(e) ? texts::NoGameText().arg(gameFolderName())
                                                 : texts::StartFailedText().arg(

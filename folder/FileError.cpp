@@ -116,6 +116,14 @@ FileError FileError::linkInside(std::filesystem::path file, std::string pointsTo
     return finished(std::move(e));
 }
 
+FileError FileError::usersFile(std::filesystem::path file, Kind kind, int player, FileAction action)
+{
+    FileError e(std::move(file), Problem::UsersFile, action);
+    e.kind = kind;
+    e.player = player;
+    return finished(std::move(e));
+}
+
 FileError FileError::sameFile(std::filesystem::path file, std::string other)
 {
     FileError e(std::move(file), Problem::SameFile, FileAction::Open);
@@ -187,6 +195,9 @@ std::string plainText(const FileError &e)
         return file + ": a link to " + e.found + ", a file of the game's or the editor's own";
     case FileError::Problem::TooLargeTogether:
         return file + ": too large, with the files before it";
+    case FileError::Problem::UsersFile:
+        return file + ": not the editor's own, where player " + std::to_string(e.player) +
+               "'s working copy belongs";
     case FileError::Problem::SameFile:
         return file + ": the same file as " + e.found;
     case FileError::Problem::Taken:

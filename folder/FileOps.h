@@ -77,11 +77,12 @@ struct FileStatus
     std::filesystem::path place; // where the file itself is: the name, or where its link leads
     bool regular = false;
     FileError::Kind kind = FileError::Kind::Other; // what it is when not a regular file
-    FileMetadata metadata;  // permission bits as found (setuid and all), owner, group
-    unsigned links = 1;     // its hard links
-    std::uint64_t size = 0; // its length in bytes
-    bool writable = true;   // the system lets this user write it
-    bool immutable = false; // where the file system reports these
+    FileMetadata metadata;     // permission bits as found (setuid and all), owner, group
+    unsigned links = 1;        // its hard links
+    std::uint64_t size = 0;    // its length in bytes
+    std::int64_t modified = 0; // its modification time, in nanoseconds since 1970; 0: unknown
+    bool writable = true;      // the system lets this user write it
+    bool immutable = false;    // where the file system reports these
     bool appendOnly = false;
     bool mountPoint = false; // something is mounted on it
     bool inStickyFolder = false;

@@ -175,7 +175,7 @@ void replaceFile(FileOps &ops, const fs::path &target, std::string_view bytes,
 
 std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const fs::path &to,
                                        Durability durability, FileMetadata *source,
-                                       std::uint64_t limit, std::uint64_t *copied)
+                                       std::uint64_t limit, std::uint64_t *copied, CopyHash *hash)
 {
     auto in = ops.openRead(from);
     if (source)
@@ -193,10 +193,13 @@ std::unique_ptr<Replacement> stageCopy(FileOps &ops, const fs::path &from, const
         if (n == 0) // cut short meanwhile: no copy of a part
             throw FileError::system(from, FileAction::Read, ENODATA);
         // A block of zeros stays a hole: a sparse portrait's copy costs what its data does.
+        const std::string_view bytes(buffer.data(), n);
         if (std::memcmp(buffer.data(), zeros.data(), n) == 0)
             out->skip(n);
         else
-            out->write(std::string_view(buffer.data(), n));
+            out->write(bytes);
+        if (hash)
+            hash->add(bytes);
         left -= n;
     }
     if (copied)

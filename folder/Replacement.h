@@ -1,6 +1,7 @@
 #pragma once
 
 #include "folder/FileOps.h"
+#include "folder/KeyedHash.h"
 
 #include <filesystem>
 #include <memory>
@@ -64,12 +65,13 @@ void replaceFile(FileOps &ops, const std::filesystem::path &target, std::string_
 // Copies from into a new temporary file beside to, to be finished and committed. The
 // metadata of the file copied (the one opened) goes to source where given.
 // A file past limit bytes is refused (FileError TooLarge); one that ends before the size it
-// had when opened is a failure, never half a copy. The bytes copied go to copied.
+// had when opened is a failure, never half a copy. The bytes copied go to copied, and
+// through hash where given.
 std::unique_ptr<Replacement> stageCopy(FileOps &ops, const std::filesystem::path &from,
                                        const std::filesystem::path &to, Durability durability,
                                        FileMetadata *source = nullptr,
                                        std::uint64_t limit = CopyLimit,
-                                       std::uint64_t *copied = nullptr);
+                                       std::uint64_t *copied = nullptr, CopyHash *hash = nullptr);
 
 // A fresh name for a temporary beside target, as Replacement gives them: hidden, and
 // unforeseeable, so that nobody can take it first.

@@ -260,6 +260,7 @@ FileStatus SystemFileOps::status(const fs::path &name)
     status.metadata = {sx.stx_mode & 07777u, sx.stx_uid, sx.stx_gid};
     status.links = sx.stx_nlink;
     status.size = sx.stx_size;
+    status.modified = std::int64_t(sx.stx_mtime.tv_sec) * 1'000'000'000 + sx.stx_mtime.tv_nsec;
 
     const auto attribute = [&](std::uint64_t which) -> std::optional<bool> {
         if (!(sx.stx_attributes_mask & which))

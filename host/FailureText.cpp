@@ -203,6 +203,19 @@ QString failureText(const FileError &e)
         return tr("%1: is a link to %2, which is another of the game's files or one of "
                   "Varnoth's own; each game file must be a file of its own")
             .arg(file, quoted(e.found));
+    case FileError::Problem::UsersFile: {
+        const QString what =
+            e.kind == FileError::Kind::Folder ? tr("%1 is a folder in the game folder")
+            : e.kind == FileError::Kind::Link ? tr("%1 is a link in the game folder")
+                                              : tr("%1 is in the game folder");
+        const QString step =
+            e.action == FileAction::Open ? tr("then open the game again") : tr("then try again");
+        return tr("%1, and Varnoth keeps player %2's working copy under that name while the "
+                  "game is open: rename or move it, %3")
+            .arg(what.arg(file))
+            .arg(e.player)
+            .arg(step);
+    }
     case FileError::Problem::SameFile:
         return tr("%1: is a link that leads to the same file as %2, so a save would put two "
                   "portraits in one file and lose one of them. Each game file must be a file "

@@ -40,7 +40,7 @@ std::set<std::string> ownNames()
 {
     // The lock's own temporaries too: an editor killed while taking it leaves one.
     std::set<std::string> names = {RosterFile::FileName.string(), SaveJournal::FileName.string(),
-                                   GameLock::FileName};
+                                   GameLock::FileName, CopyRecord::FileName};
     for (int player = 1; player <= PlayerCount; ++player) {
         names.insert(PortraitStore::portraitName(player));
         names.insert(PortraitStore::workingCopyName(player));
@@ -54,7 +54,8 @@ bool isEditorsOwn(const fs::path &place)
     if (place.has_parent_path())
         return isTemporaryName(place);
     const std::string name = place.string();
-    if (name == SaveJournal::FileName || name == GameLock::FileName || isTemporaryName(place))
+    if (name == SaveJournal::FileName || name == GameLock::FileName ||
+        name == CopyRecord::FileName || isTemporaryName(place))
         return true;
     for (int player = 1; player <= PlayerCount; ++player) {
         if (name == PortraitStore::workingCopyName(player))
@@ -135,34 +136,42 @@ PlayerRoster GameFiles::open()
             throw FileError::tooLargeTogether(name, together, PortraitsLimit);
     }
 
-    PlayerRoster roster;
-    int made = 0;
+    // The working copies' names hold nothing of the user's: else the game does not open,
+    // and nothing has changed. The record of the copies is as readable as players.dat.
+    const FileMetadata &roster = game.front().metadata;
+    portraits_.claimNames(FileMetadata{(roster.mode & 0444) | 0600,
+                                       static_cast<unsigned>(::geteuid()), roster.group});
+
+    PlayerRoster players;
+    std::vector<PortraitStore::StagedCopy> staged;
     std::uint64_t budget = PortraitsLimit; // what the copies may still take, as they go
     try {
-        try {
-            RosterFile::read(ops_, rosterPlace, roster, [&](int slot) {
-                const auto started = std::chrono::steady_clock::now();
-                // Looked at above already: game[0] is players.dat, then the portraits.
-                // A portrait grown since it was looked at is held to what is left.
-                budget -= portraits_.openWorkingCopy(
-                    playerNumber(slot), game[static_cast<std::size_t>(playerNumber(slot))],
-                    std::min(CopyLimit, budget));
-                made = playerNumber(slot);
-                if (hooks_.workingCopyMade)
-                    hooks_.workingCopyMade(std::chrono::duration<double, std::milli>(
-                                               std::chrono::steady_clock::now() - started)
-                                               .count());
-            });
-        } catch (const FileError &e) {
-            throw e.file == rosterPlace ? e.about(RosterFile::FileName) : e;
-        }
+        RosterFile::read(ops_, rosterPlace, players, [&](int slot) {
+            const auto started = std::chrono::steady_clock::now();
+            // Looked at above already: game[0] is players.dat, then the portraits.
+            // A portrait grown since it was looked at is held to what is left.
+            const int player = playerNumber(slot);
+            staged.push_back(portraits_.stageWorkingCopy(
+                player, game[static_cast<std::size_t>(player)], std::min(CopyLimit, budget)));
+            budget -= staged.back().made.size;
+            if (hooks_.workingCopyMade)
+                hooks_.workingCopyMade(std::chrono::duration<double, std::milli>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count());
+        });
+    } catch (const FileError &e) {
+        // The copies staged so far go with their temporaries; nothing took a name.
+        throw e.file == rosterPlace ? e.about(RosterFile::FileName) : e;
+    }
+    try {
+        portraits_.commitWorkingCopies(staged);
     } catch (...) {
         // Leave the folder as it was found: no working copy of ours stays behind.
-        portraits_.discard(made);
+        portraits_.discard();
         throw;
     }
     stepDone("players.dat and working copies");
-    return roster;
+    return players;
 }
 
 SaveReport GameFiles::save(const PlayerRoster &roster)

@@ -20,6 +20,14 @@ FileMetadata limitOf(const FileStatus &portrait)
     return {0600, static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid())};
 }
 
+// What a thing at a name is, for a message.
+FileError::Kind kindAt(const FileStatus &there)
+{
+    if (there.isLink || there.leadsOut)
+        return FileError::Kind::Link;
+    return there.exists && !there.regular ? there.kind : FileError::Kind::Other;
+}
+
 } // namespace
 
 PortraitStore::PortraitStore(FileOps &ops) : ops_(ops) {}
@@ -34,9 +42,43 @@ std::string PortraitStore::workingCopyName(int player)
     return std::to_string(player) + ".bmp";
 }
 
-std::uint64_t PortraitStore::openWorkingCopy(int player)
+std::optional<FileError> PortraitStore::usersFileAt(int player, FileAction action)
 {
-    return openWorkingCopy(player, ops_.status(portraitName(player)));
+    const std::string name = workingCopyName(player);
+    const FileStatus there = ops_.status(name);
+    if (!there.entryExists || record_.explains(ops_, name))
+        return std::nullopt;
+    // Another user's, which this user may neither move nor remove: say whose.
+    if (auto taken = takenRefusal(name, there, ::geteuid()))
+        return taken;
+    return FileError::usersFile(name, kindAt(there), player, action);
+}
+
+void PortraitStore::refuseUsersFile(int player)
+{
+    if (auto users = usersFileAt(player, FileAction::Replace))
+        throw *users;
+}
+
+void PortraitStore::claimNames(const std::optional<FileMetadata> &readableAs)
+{
+    readableAs_ = readableAs;
+    // What a killed editor left is told by its record; its copies stay recorded as this
+    // editor's until its own take their names.
+    record_ = CopyRecord::read(ops_);
+    CopyRecord claimed;
+    std::vector<FileError> users;
+    for (int player = 1; player <= PlayerCount; ++player) {
+        if (auto users_ = usersFileAt(player, FileAction::Open)) {
+            users.push_back(std::move(*users_));
+            continue;
+        }
+        if (auto left = record_.explaining(ops_, workingCopyName(player)))
+            claimed.add(std::move(*left));
+    }
+    record_ = std::move(claimed);
+    if (!users.empty())
+        throw UsersFiles(std::move(users));
 }
 
 void PortraitStore::refuseIfTaken(const FileError &e, const std::string &copyName)
@@ -50,8 +92,8 @@ void PortraitStore::refuseIfTaken(const FileError &e, const std::string &copyNam
     }
 }
 
-std::uint64_t PortraitStore::openWorkingCopy(int player, const FileStatus &portrait,
-                                             std::uint64_t limit)
+PortraitStore::StagedCopy PortraitStore::stageWorkingCopy(int player, const FileStatus &portrait,
+                                                          std::uint64_t limit)
 {
     const std::string name = portraitName(player);
     if (portrait.leadsOut)
@@ -62,16 +104,45 @@ std::uint64_t PortraitStore::openWorkingCopy(int player, const FileStatus &portr
         // Held to the file copied, whatever has its name by now.
         FileMetadata copied;
         std::uint64_t size = 0;
-        auto copy =
-            stageCopy(ops_, portrait.place, copyName, Durability::Volatile, &copied, limit, &size);
-        copy->finishAtMost(copied);
-        copy->commit();
-        return size;
+        CopyHash bytes;
+        StagedCopy staged{player,
+                          stageCopy(ops_, portrait.place, copyName, Durability::Volatile, &copied,
+                                    limit, &size, &bytes),
+                          {}};
+        staged.file->finishAtMost(copied);
+        staged.made = CopyRecord::identify(ops_, copyName, staged.file->temporary(), bytes);
+        return staged;
     } catch (const FileError &e) {
         refuseIfTaken(e, copyName);
         // Named as the user knows it, also where it is a link to another name.
         throw e.file == portrait.place ? e.about(name) : e;
     }
+}
+
+void PortraitStore::commitWorkingCopies(std::vector<StagedCopy> &staged)
+{
+    // Recorded before any takes its name: a copy at its name is always one the record names.
+    for (const StagedCopy &copy : staged)
+        record_.add(copy.made);
+    record_.write(ops_, readableAs_);
+    wroteRecord_ = true;
+    for (StagedCopy &copy : staged) {
+        try {
+            copy.file->commit();
+        } catch (const FileError &e) {
+            refuseIfTaken(e, workingCopyName(copy.player));
+            throw;
+        }
+    }
+}
+
+std::uint64_t PortraitStore::openWorkingCopy(int player)
+{
+    refuseUsersFile(player);
+    std::vector<StagedCopy> staged;
+    staged.push_back(stageWorkingCopy(player, ops_.status(portraitName(player))));
+    commitWorkingCopies(staged);
+    return staged.front().made.size;
 }
 
 void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
@@ -89,6 +160,7 @@ void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
     }
     if (together > PortraitsLimit)
         throw FileError::tooLargeTogether(copyName, together, PortraitsLimit);
+    refuseUsersFile(player);
     FileMetadata limit = limitOf(ops_.status(portraitName(player)));
     if (picked) {
         // A private photo tried in the chooser stays private while it is a working copy.
@@ -97,10 +169,15 @@ void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
             limit.mode &= ~0070u;
     }
     try {
-        Replacement out(ops_, copyName, Durability::Volatile);
-        out.write(bytes);
-        out.finishAtMost(limit);
-        out.commit();
+        std::vector<StagedCopy> staged(1);
+        staged[0].player = player;
+        staged[0].file = std::make_unique<Replacement>(ops_, copyName, Durability::Volatile);
+        staged[0].file->write(bytes);
+        staged[0].file->finishAtMost(limit);
+        CopyHash hash;
+        hash.add(bytes);
+        staged[0].made = CopyRecord::identify(ops_, copyName, staged[0].file->temporary(), hash);
+        commitWorkingCopies(staged);
     } catch (const FileError &e) {
         refuseIfTaken(e, copyName);
         throw;
@@ -112,12 +189,26 @@ std::unique_ptr<InputFile> PortraitStore::readWorkingCopy(int player)
     return ops_.openRead(workingCopyName(player));
 }
 
-std::vector<FileError> PortraitStore::discard(int count)
+std::vector<FileError> PortraitStore::discard()
 {
     std::vector<FileError> failures;
-    for (int player = 1; player <= count; ++player) {
+    bool left = false; // a copy of the editor's stays, so its record must too
+    for (int player = 1; player <= PlayerCount; ++player) {
+        const std::string name = workingCopyName(player);
+        // Only what this editor made: a file the user put there meanwhile stays theirs.
+        if (!record_.explains(ops_, name))
+            continue;
         try {
-            ops_.remove(workingCopyName(player));
+            ops_.remove(name);
+        } catch (const FileError &e) {
+            failures.push_back(e);
+            left = true;
+        }
+    }
+    if (wroteRecord_ && !left) {
+        try {
+            record_.remove(ops_);
+            wroteRecord_ = false;
         } catch (const FileError &e) {
             failures.push_back(e);
         }

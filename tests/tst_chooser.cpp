@@ -68,6 +68,7 @@ class ChooserTest : public QObject
     QPointer<Form2> chooserWith(host::PictureLoader load)
     {
         store = std::make_unique<PortraitStore>(session->folder.ops());
+        store->claimNames(); // the editor's working copies, as its record names them
         QPointer<Form2> chooser = new Form2(
             *store, [] { return playerNumber(Currentplayer); }, session->form.get(),
             std::move(load));

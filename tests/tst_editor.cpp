@@ -206,7 +206,8 @@ private slots:
         click(ui(*s.form).Command4[3]);
         click(ui(*s.form).Command3);
         type(ui(*s.form).Text3, "Changed power");
-        s.folder.write("4.bmp", makeBitmap(80, 80, 1, 250, 1)); // as a chooser would
+        s.folder.write("green.bmp", makeBitmap(80, 80, 1, 250, 1));
+        loadInChooser(*s.form, "green.bmp");
         const PlayerRoster rosterBefore = s.form->roster();
 
         click(ui(*s.form).Command4[3]);
@@ -338,12 +339,14 @@ private slots:
     void closingWithoutSavingChangesNoGameFile()
     {
         EditorSession s;
+        s.folder.write("grey.bmp", makeBitmap(80, 80, 9, 9, 9));
         const auto before = s.folder.snapshot();
         QVERIFY(s.open());
         type(ui(*s.form).Text1, "Unsaved");
         s.form->Command2_Click();
         click(ui(*s.form).Option1[4]);
-        s.folder.write("1.bmp", makeBitmap(80, 80, 9, 9, 9));
+        loadInChooser(*s.form, "grey.bmp");
+        QCOMPARE(s.folder.read("1.bmp"), makeBitmap(80, 80, 9, 9, 9));
         QVERIFY(s.form->close());
         s.form.reset();
         QVERIFY(s.folder.snapshot() == before); // and no working copy is left
@@ -368,8 +371,15 @@ private slots:
         QTest::newRow("no player5.bmp")
             << "remove player5.bmp"
             << "player5.bmp: could not be opened: No such file or directory";
-        QTest::newRow("a folder named 3.bmp") << "folder 3.bmp"
-                                              << "3.bmp: could not be replaced: Is a directory";
+        QTest::newRow("a folder named 3.bmp")
+            << "folder 3.bmp"
+            << "3.bmp is a folder in the game folder, and Varnoth keeps player 3's working copy "
+               "under that name while the game is open: rename or move it, then open the game "
+               "again";
+        QTest::newRow("a picture of the user's named 5.bmp")
+            << "picture 5.bmp"
+            << "5.bmp is in the game folder, and Varnoth keeps player 5's working copy under "
+               "that name while the game is open: rename or move it, then open the game again";
     }
     void startUpFailures()
     {
@@ -384,6 +394,8 @@ private slots:
             std::filesystem::remove(folder / "player5.bmp");
         } else if (damage == "folder 3.bmp") {
             std::filesystem::create_directories(folder / "3.bmp" / "inside");
+        } else if (damage == "picture 5.bmp") {
+            folder.write("5.bmp", makeBitmap(80, 80, 1, 2, 3));
         } else {
             std::size_t at = 0;
             const int lines = damage == "cut players.dat" ? 40 : 27;
@@ -427,8 +439,14 @@ private slots:
             FaultyFileOps ops(folder.ops());
             ops.reset(failing);
             const auto form = openEditor(ops);
-            const std::string step = std::to_string(failing) + ": " + ops.log.back();
-            if (ops.log.back() == "open 1.bmp") {
+            const std::string failed = ops.log[static_cast<std::size_t>(failing - 1)];
+            const std::string step = std::to_string(failing) + ": " + failed;
+            if (failed == "status .varnoth-copies") {
+                // Looking for a record a killed editor left: there is none to read.
+                QVERIFY2(form, step.c_str());
+                continue;
+            }
+            if (failed == "open 1.bmp" && form) {
                 // Showing player 1's portrait, the last step: an empty portrait, silently.
                 QVERIFY2(form, step.c_str());
                 QVERIFY(!ui(*form).Image1->hasPicture());
@@ -548,9 +566,9 @@ private slots:
     void aWorkingCopyThatCannotBeDeletedIsReportedOnceAtClose()
     {
         EditorSession s;
-        QVERIFY(s.open());
-        std::filesystem::remove(s.folder / "4.bmp");
-        std::filesystem::create_directories(s.folder / "4.bmp" / "inside");
+        FaultyFileOps ops(s.folder.ops());
+        QVERIFY(s.open(&ops));
+        ops.failIf = [](const std::string &op) { return op == "remove 4.bmp"; };
         QVERIFY(s.form->close()); // closing goes on all the same
         QCOMPARE(s.messages.messages.size(), std::size_t(1));
         QVERIFY(s.messages.messages[0].text.contains("4.bmp: could not be deleted"));
@@ -567,7 +585,15 @@ private slots:
             form.Command4_Click(4);
             form.Command3_Click();
             form.Option1_Click(2);
-            folder.write("6.bmp", makeBitmap(80, 80, 5, 5, 5)); // as the chooser would
+            form.Command4_Click(5);
+            folder.write("six.bmp", makeBitmap(80, 80, 5, 5, 5));
+            loadInChooser(form, "six.bmp");
+        };
+        // The folder but the record of the working copies, whose keys are new each time.
+        const auto snapshotOf = [](const GameFolder &folder) {
+            auto files = folder.snapshot();
+            files.erase(".varnoth-copies");
+            return files;
         };
         // The state a successful save leaves, and how many steps it takes.
         std::map<std::string, std::string> saved;
@@ -575,6 +601,7 @@ private slots:
         {
             GameFolder folder;
             folder.populate();
+            InFolder in(folder.path()); // where the chooser opens
             FaultyFileOps ops(folder.ops());
             MessageRecorder messages;
             auto form = openEditor(ops);
@@ -583,7 +610,7 @@ private slots:
             ops.reset();
             form->Command5_Click();
             QCOMPARE(messages.messages.back().title, QString("Saved"));
-            saved = folder.snapshot();
+            saved = snapshotOf(folder);
             steps = ops.count();
         }
         QVERIFY(steps > 9 * 3);
@@ -592,6 +619,7 @@ private slots:
         for (int failing = 1; failing <= steps; ++failing) {
             GameFolder folder;
             folder.populate();
+            InFolder in(folder.path());
             const auto old = folder.snapshot();
             FaultyFileOps ops(folder.ops());
             MessageRecorder messages;
@@ -602,11 +630,11 @@ private slots:
             form->Command5_Click();
             const std::string step = std::to_string(failing) + ": " + ops.log[failing - 1];
             QCOMPARE(messages.messages.size(), std::size_t(1));
-            const auto now = folder.snapshot();
+            const auto now = snapshotOf(folder);
             if (messages.messages[0].title == "Saved") {
                 // Only forcing the journal's removal to the disk may fail unreported, and
                 // showing the portrait again as the save begins (an empty portrait).
-                QVERIFY2(failing == steps || ops.log[failing - 1] == "open 5.bmp", step.c_str());
+                QVERIFY2(failing == steps || ops.log[failing - 1] == "open 6.bmp", step.c_str());
                 QVERIFY2(now == saved, step.c_str());
                 continue;
             }
@@ -625,7 +653,7 @@ private slots:
                 ops.reset();
                 form->Command5_Click();
                 QCOMPARE(messages.messages.back().title, QString("Saved"));
-                QVERIFY2(folder.snapshot() == saved, step.c_str());
+                QVERIFY2(snapshotOf(folder) == saved, step.c_str());
                 continue;
             }
             // After it: the next start finishes the save, and the game is wholly new.

@@ -3,6 +3,7 @@
 #include "support/DiskModel.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
+#include "support/OtherUser.h"
 
 #include "folder/ReplaceRule.h"
 #include "folder/Replacement.h"
@@ -43,10 +44,11 @@ std::map<std::string, std::string> gameOf(const GameFolder &folder)
     return files;
 }
 
+// Hidden files but the record of the working copies, which stays as long as they do.
 bool hasHiddenFiles(const GameFolder &folder)
 {
     for (const auto &[name, bytes] : folder.snapshot()) {
-        if (name.starts_with("."))
+        if (name.starts_with(".") && name != ".varnoth-copies")
             return true;
     }
     return false;
@@ -141,7 +143,7 @@ private slots:
         FaultyFileOps ops(folder.ops());
         GameFiles files(ops);
         files.open();
-        folder.write("6.bmp", newPicture);
+        files.portraits().storeWorkingCopy(6, newPicture);
         ops.reset();
         const SaveReport report = files.save(edited());
         QVERIFY(report.keptPortraits.empty());
@@ -168,7 +170,7 @@ private slots:
             GameFiles files(ops);
             ops.reset();
             files.open();
-            folder.write("6.bmp", newPicture);
+            files.portraits().storeWorkingCopy(6, newPicture);
             ops.reset(failing);
             try {
                 files.save(edited());
@@ -221,10 +223,12 @@ private slots:
             links[linked.toStdString()] = place.toStdString();
             onDisk[place.toStdString()] = onDisk.extract(linked.toStdString()).mapped();
         }
+        // The start and the picture picked long before the save: on the disk by then.
         const auto startEditing = [&](DiskModel &disk) {
             GameFiles files(disk);
             files.open();
             files.portraits().storeWorkingCopy(6, newPicture);
+            disk.settle();
         };
         int saveSteps = 0;
         {
@@ -318,7 +322,7 @@ private slots:
         folder.write(".player2.bmp.varnoth-00000000abcd.tmp", "a loose temporary");
 
         if (bySave) {
-            folder.write("6.bmp", newPicture);
+            files.portraits().storeWorkingCopy(6, newPicture);
             QVERIFY_THROWS_NO_EXCEPTION(files.save(edited()));
         } else {
             QVERIFY_THROWS_NO_EXCEPTION(roster = files.open());
@@ -458,7 +462,7 @@ private slots:
         const auto old = gameOf(folder);
         GameFiles files(folder.ops());
         files.open();
-        folder.write("6.bmp", newPicture);
+        files.portraits().storeWorkingCopy(6, newPicture);
         fs::remove(folder / "5.bmp");
         const SaveReport report = files.save(edited());
         QCOMPARE(report.keptPortraits, std::vector<int>{5});
@@ -479,7 +483,7 @@ private slots:
         ops.readOnly = {"player7.bmp"};
         GameFiles files(ops);
         files.open();
-        folder.write("6.bmp", newPicture);
+        files.portraits().storeWorkingCopy(6, newPicture);
         const auto before = folder.snapshot();
         ops.reset();
         try {
@@ -508,7 +512,7 @@ private slots:
         QCOMPARE(::chmod((folder / "player3.bmp").c_str(), 0600), 0);
         GameFiles files(folder.ops());
         files.open();
-        folder.write("3.bmp", newPicture);
+        files.portraits().storeWorkingCopy(3, newPicture);
         files.save(edited());
 
         const struct stat roster = statOf(folder / "players.dat");
@@ -541,7 +545,7 @@ private slots:
         files.removeLeftovers();
         QVERIFY(!folder.exists("art/.six.bmp.varnoth-0123456789ab.tmp"));
         fs::remove(folder / "art/.notes.varnoth-0123456789ab.tmp");
-        folder.write("6.bmp", newPicture);
+        files.portraits().storeWorkingCopy(6, newPicture);
         files.save(edited());
 
         QVERIFY(fs::is_symlink(folder / "players.dat"));
@@ -838,7 +842,7 @@ private slots:
         ops.countCloses(folder.ops());
         GameFiles files(ops);
         files.open();
-        folder.write("6.bmp", newPicture);
+        files.portraits().storeWorkingCopy(6, newPicture);
         ops.reset();
         const std::string closing = "close ." + target.toStdString() + ".varnoth-";
         ops.failIf = [&](const std::string &op) { return op.starts_with(closing); };
@@ -923,6 +927,176 @@ private slots:
         QCOMPARE(refusal ? int(refusal->problem) : -1, problem);
         if (refusal)
             QCOMPARE(refusal->file, fs::path("player3.bmp"));
+    }
+
+    // What may be at a working copy's name when the game opens. Anything the editor did not
+    // make is the user's: the game does not open, each is named, and nothing changes. A copy
+    // a killed editor left, which the record it left names, is the editor's to replace.
+    void whatIsAtAWorkingCopysNameAtTheStart_data()
+    {
+        QTest::addColumn<QString>("there"); // what is at 3.bmp (and the other names)
+        QTest::addColumn<int>("kind");      // the kind named for 3.bmp; -1: the game opens
+        QTest::addColumn<int>("named");     // how many names are the user's
+        using K = FileError::Kind;
+        QTest::newRow("the user's picture") << "picture" << int(K::Other) << 1;
+        QTest::newRow("a text file") << "text" << int(K::Other) << 1;
+        QTest::newRow("a folder") << "folder" << int(K::Folder) << 1;
+        QTest::newRow("a link to its portrait") << "link" << int(K::Link) << 1;
+        QTest::newRow("a link to nothing") << "dangling" << int(K::Link) << 1;
+        QTest::newRow("a killed editor's copies and their record") << "leftover" << -1 << 0;
+        QTest::newRow("a killed editor's copies, their record gone")
+            << "no record" << int(K::Other) << 8;
+        QTest::newRow("a killed editor's copies, their record garbled")
+            << "garbled record" << int(K::Other) << 8;
+        QTest::newRow("a killed editor's copy, changed since") << "changed" << int(K::Other) << 1;
+        QTest::newRow("a killed editor's copy, replaced by other bytes of its size and time")
+            << "same size and time" << int(K::Other) << 1;
+        QTest::newRow("a killed editor's copies, their record another user's")
+            << "another's record" << int(K::Other) << 8;
+    }
+    void whatIsAtAWorkingCopysNameAtTheStart()
+    {
+        QFETCH(QString, there);
+        QFETCH(int, kind);
+        QFETCH(int, named);
+        GameFolder folder;
+        folder.populate();
+        const auto game = folder.snapshot();
+        const fs::path copy = folder / "3.bmp";
+        if (there == "picture")
+            folder.write("3.bmp", makeBitmap(80, 80, 1, 2, 3));
+        else if (there == "text")
+            folder.write("3.bmp", "notes for the new portrait of player 3\n");
+        else if (there == "folder")
+            fs::create_directory(copy);
+        else if (there == "link")
+            fs::create_symlink("player3.bmp", copy);
+        else if (there == "dangling")
+            fs::create_symlink("nowhere.bmp", copy);
+        else
+            GameFiles(folder.ops()).open(); // and killed: its copies and record stay
+        if (there == "no record")
+            fs::remove(folder / ".varnoth-copies");
+        else if (there == "garbled record")
+            folder.write(".varnoth-copies", "varnoth working copies 1\n3.bmp 12 garbled\n");
+        else if (there == "changed")
+            folder.write("3.bmp", folder.read("3.bmp") + "x");
+        else if (there == "same size and time") {
+            const auto time = fs::last_write_time(copy);
+            std::string bytes = folder.read("3.bmp");
+            bytes.back() ^= 1;
+            folder.write("3.bmp", bytes);
+            fs::last_write_time(copy, time);
+        } else if (there == "another's record") {
+            if (!runningAsRoot())
+                QSKIP("needs root, to give the record to another user");
+            QCOMPARE(::chown((folder / ".varnoth-copies").c_str(), Stranger.uid, Stranger.gid), 0);
+        }
+
+        const auto before = folder.snapshot();
+        GameFiles files(folder.ops());
+        try {
+            files.open();
+            QVERIFY2(kind == -1, "opened over a file of the user's");
+        } catch (const UsersFiles &e) {
+            QVERIFY2(kind != -1, "a leftover was taken for the user's");
+            QCOMPARE(int(e.files.size()), named);
+            const FileError &three = e.files[named == 1 ? 0 : 2];
+            QCOMPARE(three.file, fs::path("3.bmp"));
+            QCOMPARE(int(three.problem), int(FileError::Problem::UsersFile));
+            QCOMPARE(int(three.kind), kind);
+            QCOMPARE(three.player, 3);
+            QCOMPARE(three.action, FileAction::Open);
+            QVERIFY(folder.snapshot() == before);
+            return;
+        }
+        QCOMPARE(folder.read("3.bmp"), folder.read("player3.bmp"));
+        QVERIFY(files.discard().empty());
+        QVERIFY(folder.snapshot() == game); // the leftovers and their record are gone
+    }
+
+    // Every file of the user's at the working copies' names is named at once.
+    void eachFileOfTheUsersIsNamed()
+    {
+        GameFolder folder;
+        folder.populate();
+        folder.write("3.bmp", makeBitmap(8, 8, 1, 2, 3));
+        folder.write("5.bmp", "a note");
+        const auto before = folder.snapshot();
+        try {
+            GameFiles(folder.ops()).open();
+            QFAIL("opened over the user's files");
+        } catch (const UsersFiles &e) {
+            QCOMPARE(e.files.size(), std::size_t(2));
+            QCOMPARE(e.files[0].file, fs::path("3.bmp"));
+            QCOMPARE(e.files[1].file, fs::path("5.bmp"));
+        }
+        QVERIFY(folder.snapshot() == before);
+    }
+
+    // The editor killed at any step of its start or its close: the next start opens the
+    // game, and its close leaves the folder as it was; a file the user then puts where a
+    // copy was left is the user's, named, and left as it is.
+    void aKillAtAnyStepOfTheStartOrTheCloseCostsNothing()
+    {
+        DiskModel::Files original;
+        {
+            GameFolder folder;
+            folder.populate();
+            for (const std::string &name : gameFiles)
+                original[name] = folder.read(name);
+        }
+        original["notes.txt"] = "the user's own";
+        const auto session = [](DiskModel &disk) {
+            GameFiles files(disk);
+            files.open();
+            files.portraits().storeWorkingCopy(4, newPicture);
+            if (!files.discard().empty())
+                throw std::logic_error("the close failed");
+        };
+        int sessionSteps = 0;
+        {
+            DiskModel disk(original);
+            session(disk);
+            sessionSteps = disk.steps();
+            QVERIFY(disk.files() == original);
+        }
+        int refusals = 0;
+        for (int cut = 0; cut < sessionSteps; ++cut) {
+            DiskModel killed(original);
+            killed.cutAfter(cut);
+            QVERIFY_THROWS_EXCEPTION(PowerCut, session(killed));
+            const std::string where = "killed after step " + std::to_string(cut);
+            DiskModel next(killed.files());
+            try {
+                session(next);
+                GameFiles(next).removeLeftovers();
+            } catch (const std::exception &e) {
+                QFAIL((where + ": " + e.what()).c_str());
+            }
+            QVERIFY2(next.files() == original, where.c_str());
+
+            // A copy left behind, replaced by the user's own file before the next start.
+            DiskModel::Files left = killed.files();
+            for (int player = 1; player <= PlayerCount; ++player) {
+                const std::string name = std::to_string(player) + ".bmp";
+                if (!left.count(name))
+                    continue;
+                left[name] = "the user's picture " + name;
+                DiskModel mended(left);
+                try {
+                    GameFiles(mended).open();
+                    QFAIL((where + ": opened over " + name).c_str());
+                } catch (const UsersFiles &e) {
+                    QCOMPARE(e.files.size(), std::size_t(1));
+                    QCOMPARE(e.files[0].file, fs::path(name));
+                }
+                QVERIFY2(mended.files() == left, where.c_str());
+                ++refusals;
+                break;
+            }
+        }
+        QVERIFY(refusals > 0);
     }
 
     void discardRemovesTheWorkingCopiesOnly()

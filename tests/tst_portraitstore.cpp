@@ -26,7 +26,6 @@ private slots:
     {
         GameFolder folder;
         folder.populate();
-        folder.write("2.bmp", "stale working copy from an earlier run");
         PortraitStore store(folder.ops());
         for (int player = 1; player <= PlayerCount; ++player)
             store.openWorkingCopy(player);
@@ -34,7 +33,9 @@ private slots:
             QCOMPARE(folder.read(std::to_string(player) + ".bmp"),
                      folder.read("player" + std::to_string(player) + ".bmp"));
         }
-        QCOMPARE(folder.snapshot().size(), std::size_t(1 + 8 + 8)); // nothing else left
+        // Nothing else left but the record of the copies.
+        QCOMPARE(folder.snapshot().size(), std::size_t(1 + 8 + 8 + 1));
+        QVERIFY(folder.exists(".varnoth-copies"));
     }
 
     // A picture from the chooser that would take the working copies past the game's budget
@@ -105,26 +106,55 @@ private slots:
         QVERIFY(!folder.exists("3.bmp"));
     }
 
-    void linksAreReplacedNotWrittenThrough()
+    // A link where a working copy belongs is the user's: neither written through nor
+    // replaced, by a start's copy or by a new picture.
+    void linksAreNeitherReplacedNorWrittenThrough()
     {
         GameFolder folder;
         folder.populate();
         folder.write("victim.txt", "keep me");
         fs::create_symlink(folder / "victim.txt", folder / "5.bmp");
         PortraitStore store(folder.ops());
+        const auto refused = [&](auto &&step) {
+            try {
+                step();
+                QFAIL("the link was replaced");
+            } catch (const FileError &e) {
+                QCOMPARE(int(e.problem), int(FileError::Problem::UsersFile));
+                QCOMPARE(int(e.kind), int(FileError::Kind::Link));
+                QCOMPARE(e.file, fs::path("5.bmp"));
+            }
+            QVERIFY(fs::is_symlink(folder / "5.bmp"));
+            QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
+        };
+        refused([&] { store.openWorkingCopy(5); });
+        refused([&] { store.storeWorkingCopy(5, "new picture"); });
+    }
 
-        store.openWorkingCopy(5);
-        QVERIFY(!fs::is_symlink(folder / "5.bmp"));
-        QCOMPARE(folder.read("5.bmp"), folder.read("player5.bmp"));
-        QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
-
-        // The same for a new picture.
-        fs::remove(folder / "5.bmp");
-        fs::create_symlink(folder / "victim.txt", folder / "5.bmp");
-        store.storeWorkingCopy(5, "new picture");
-        QVERIFY(!fs::is_symlink(folder / "5.bmp"));
-        QCOMPARE(folder.read("5.bmp"), std::string("new picture"));
-        QCOMPARE(folder.read("victim.txt"), std::string("keep me"));
+    // Within a session the editor replaces and removes only what it made: a file the user
+    // put at a working copy's name meanwhile stays as it is, and a new picture for that
+    // player is refused, naming it.
+    void aFileTheUserPutThereMeanwhileIsLeftAlone()
+    {
+        GameFolder folder;
+        folder.populate();
+        PortraitStore store(folder.ops());
+        for (int player = 1; player <= PlayerCount; ++player)
+            store.openWorkingCopy(player);
+        fs::remove(folder / "3.bmp");
+        folder.write("3.bmp", "my own picture");
+        try {
+            store.storeWorkingCopy(3, "a picture from the chooser");
+            QFAIL("the user's file was replaced");
+        } catch (const FileError &e) {
+            QCOMPARE(int(e.problem), int(FileError::Problem::UsersFile));
+            QCOMPARE(e.action, FileAction::Replace);
+        }
+        QVERIFY(store.discard().empty());
+        QCOMPARE(folder.read("3.bmp"), std::string("my own picture"));
+        for (int player : {1, 2, 4, 5, 6, 7, 8})
+            QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
+        QVERIFY(!folder.exists(".varnoth-copies"));
     }
 
     // The working copy shown is the editor's own file: a link in its place is not read.
@@ -169,23 +199,28 @@ private slots:
         QVERIFY(folder.exists("player1.bmp"));
     }
 
-    // A folder named 4.bmp that is not empty cannot be deleted, even by root.
+    // A working copy that cannot be deleted does not stop the others, is reported once, and
+    // keeps the record that tells it is the editor's.
     void discardGoesOnPastAFailureAndReportsItOnce()
     {
         GameFolder folder;
         folder.populate();
-        PortraitStore store(folder.ops());
+        FaultyFileOps ops(folder.ops());
+        PortraitStore store(ops);
         for (int player = 1; player <= PlayerCount; ++player)
             store.openWorkingCopy(player);
-        fs::remove(folder / "4.bmp");
-        fs::create_directories(folder / "4.bmp" / "inside");
+        ops.failIf = [](const std::string &op) { return op == "remove 4.bmp"; };
         const std::vector<FileError> failures = store.discard();
         QCOMPARE(failures.size(), std::size_t(1));
         QCOMPARE(failures[0].file, fs::path("4.bmp"));
         QCOMPARE(failures[0].action, FileAction::Delete);
-        QCOMPARE(failures[0].systemError, EISDIR);
         for (int player : {1, 2, 3, 5, 6, 7, 8})
             QVERIFY(!folder.exists(std::to_string(player) + ".bmp"));
+        QVERIFY(folder.exists("4.bmp"));
+        QVERIFY(folder.exists(".varnoth-copies"));
+        // The next editor takes it for the leftover it is.
+        PortraitStore next(folder.ops());
+        QVERIFY_THROWS_NO_EXCEPTION(next.claimNames());
     }
 
     // A working copy is held to the mode of the file it copied, not to what a look at the
@@ -220,8 +255,8 @@ private slots:
         PortraitStore store(ops);
         store.openWorkingCopy(2);
         store.storeWorkingCopy(2, makeBitmap(4, 4, 1, 1, 1));
-        QCOMPARE(ops.created,
-                 (std::vector<Durability>{Durability::Volatile, Durability::Volatile}));
+        // Nor need the record of the copies, made anew with them.
+        QCOMPARE(ops.created, std::vector<Durability>(4, Durability::Volatile));
     }
 };
 

@@ -175,6 +175,8 @@ std::string playTheGame(const fs::path &game, const PlayerRoster &roster, const 
         files.open();
     } catch (const FileError &e) {
         return "open refused: " + refusal(e);
+    } catch (const UsersFiles &e) {
+        return "open refused: " + refusal(e.files.front());
     }
     files.portraits().storeWorkingCopy(6, newPicture);
     pause();

@@ -117,7 +117,12 @@ check "the portraits are untouched" cmp -s "$demo/player1.bmp" "$game/player1.bm
 two_varnoth_windows() { [ "$(xdotool search --onlyvisible --name '^Varnoth$' | wc -l)" -ge 2 ]; }
 new_game
 start_editor
-cp "$game/player6.bmp" "$game/2.bmp" # a picture loaded for player 2, as the chooser does
+xs_click "$main" $(player_button 2) # a picture loaded for player 2
+xs_click "$main" $change_button
+chooser=$(xs_wait_window "Load Picture")
+xs_type "$chooser" "player6"
+xs_click "$chooser" $load_button
+xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"
 before=$(cd "$game" && md5sum [1-8].bmp)
 (cd "$game" && exec "$varnoth") >"$game.second.log" 2>&1 &
 second=$!

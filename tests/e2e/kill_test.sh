@@ -78,6 +78,9 @@ for trial in $(seq "$trials"); do
   wait $app 2>/dev/null
 
   # A fresh start on what is left (it finishes a save the kill cut short), and a clean close.
+  # The new pictures were put where the working copies are by this test, not by the editor,
+  # so they are the user's to the editor: moved away first, as a user would.
+  rm -f "$game"/[1-8].bmp
   (cd "$game" && exec "$varnoth") >/dev/null 2>&1 &
   app=$!
   if ! main=$(xs_wait_window Varnoth 30); then

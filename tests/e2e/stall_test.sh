@@ -11,7 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/checks.sh"
 scratch=$(mktemp -d)
 holder=""
-trap '[ -n "$holder" ] && kill $holder 2>/dev/null; xs_cleanup; rm -rf "$scratch"' EXIT
+immutable=""
+trap '[ -n "$holder" ] && kill $holder 2>/dev/null; [ -n "$immutable" ] && chattr -i "$immutable"
+      xs_cleanup; rm -rf "$scratch"' EXIT
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -119,18 +121,25 @@ check "a portrait that is a heavy drawing: SIGTERM ends it within 1 s" ends_on_s
 check "a portrait that is a heavy drawing: nothing left behind" left_clean
 check "a portrait that is a heavy drawing: no game file changed" game_unchanged
 
-# 4. SIGTERM when a working copy cannot be deleted: said on standard error, and the end.
+# 4. SIGTERM when a working copy cannot be deleted (immutable: not even root may delete
+#    it): said on standard error, and the end.
 new_game
 start
 check "the editor opens" answers
 sleep 0.3
-rm "$game/4.bmp"
-mkdir -p "$game/4.bmp/inside"
-check "an undeletable working copy: SIGTERM ends it within 1 s" ends_on_sigterm
-check "an undeletable working copy: the end is normal (status $status)" test "$status" = 0
-check "an undeletable working copy: said on standard error" grep -q "4.bmp: could not be deleted" "$game.log"
-check "an undeletable working copy: the others are gone" test ! -e "$game/3.bmp" -a ! -e "$game/.varnoth.lock"
-check "an undeletable working copy: no game file changed" game_unchanged
+if chattr +i "$game/4.bmp" 2>/dev/null; then
+  immutable="$game/4.bmp"
+  check "an undeletable working copy: SIGTERM ends it within 1 s" ends_on_sigterm
+  check "an undeletable working copy: the end is normal (status $status)" test "$status" = 0
+  check "an undeletable working copy: said on standard error" grep -q "4.bmp: could not be deleted" "$game.log"
+  check "an undeletable working copy: the others are gone" test ! -e "$game/3.bmp" -a ! -e "$game/.varnoth.lock"
+  check "an undeletable working copy: no game file changed" game_unchanged
+  chattr -i "$immutable"
+  immutable=""
+else
+  echo "skipped: an undeletable working copy (this file system has no immutable files)"
+  kill -TERM $app; wait $app 2>/dev/null
+fi
 
 # 5. No display at all, and one that cannot be reached.
 new_game

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringListModel>
 
 #include <array>
 #include <stdexcept>
@@ -99,6 +100,19 @@ inline MainControls ui(const std::unique_ptr<Form1> &form)
 inline ChooserControls ui(const Form2 *form)
 {
     return ChooserControls(*form);
+}
+
+// Picks the picture file name, in the folder the chooser opens at (the game folder), and
+// clicks Load, as a user does: it becomes the new picture of the player shown.
+inline void loadInChooser(Form1 &form, const QString &name)
+{
+    form.Command6_Click();
+    Form2 *chooser = form.chooser();
+    const ChooserControls c(*chooser);
+    // The list is only where the name comes from.
+    static_cast<QStringListModel *>(c.File1->model())->setStringList({name});
+    c.File1->setCurrentIndex(c.File1->model()->index(0, 0));
+    chooser->Command1_Click();
 }
 
 // What a picture box shows, and what it would show for picture.

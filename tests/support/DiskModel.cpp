@@ -82,6 +82,14 @@ void DiskModel::step()
     }
 }
 
+void DiskModel::settle()
+{
+    for (Inode &inode : inodes_)
+        inode.forced = inode.bytes;
+    forced_ = names_;
+    unforced_.clear();
+}
+
 void DiskModel::change(Change names)
 {
     for (const auto &[name, id] : names) {

@@ -30,6 +30,9 @@ public:
     // A folder holding these files and links, all of them on the disk.
     explicit DiskModel(const Files &files, const Links &links = {});
 
+    // Everything written so far is on the disk: what the kernel's write-back has done long
+    // before a save, since the start that made the working copies.
+    void settle();
     // The power goes when the operation after steps more starts.
     void cutAfter(int steps) { cutAt_ = steps_ + steps + 1; }
     int steps() const { return steps_; }
