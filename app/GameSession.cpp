@@ -29,7 +29,8 @@ std::unique_ptr<GameSession> GameSession::open(host::PictureLoader loadPicture)
     if (!game->lock_)
         return nullptr;
     startupTrace::mark("lock");
-    game->editor_ = openEditor(game->files_, std::move(loadPicture), game->lock_.get());
+    game->editor_ = openEditor(game->files_, std::move(loadPicture), game->lock_.get(),
+                               DraftPlace::forGame("."));
     if (!game->editor_)
         return nullptr;
     return game;

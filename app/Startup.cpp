@@ -143,7 +143,7 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
 }
 
 std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture,
-                                  const GameLock *lock)
+                                  const GameLock *lock, std::optional<DraftPlace> drafts)
 {
     try {
         GameHooks hooks;
@@ -153,7 +153,8 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture,
         };
         if (lock)
             hooks.checkStillHeld = [lock] { lock->check(); };
-        auto main = std::make_unique<Form1>(ops, std::move(loadPicture), std::move(hooks));
+        auto main = std::make_unique<Form1>(ops, std::move(loadPicture), std::move(hooks),
+                                            std::move(drafts));
         startupTrace::mark("window built");
         main->Form_Load();
         startupTrace::mark("first player shown");

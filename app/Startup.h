@@ -3,6 +3,7 @@
 #include "folder/FileOps.h"
 #include "folder/LockHolder.h"
 #include "host/Picture.h"
+#include "roster/DraftStore.h"
 
 #include <QStringList>
 
@@ -43,8 +44,10 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site = L
 // are gone again and no game file has changed (or the message says which did, when a save
 // cut short could not be finished).
 // lock: the game's lock, asked before anything changes the game for good (none: no check).
+// drafts: where the unsaved work is kept (none: nowhere).
 std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture,
-                                  const GameLock *lock = nullptr);
+                                  const GameLock *lock = nullptr,
+                                  std::optional<DraftPlace> drafts = std::nullopt);
 
 // A defect reported by a window: says so, and ends the event loop with a failure status.
 void endOnDefect(const QString &what);

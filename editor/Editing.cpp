@@ -18,7 +18,7 @@ Editing::Editing(FileOps &ops, GameHooks hooks) : files_(ops, std::move(hooks)) 
 
 void Editing::open()
 {
-    roster_ = files_.open();
+    roster_ = saved_ = files_.open();
     Currentplayer = 0;
     Currentpage = NoPage;
 }
@@ -36,6 +36,21 @@ void Editing::storeTexts(const ShownTexts &shown)
     store(player.name, shown.name);
     store(player.description, shown.description);
     store(player.powerName, shown.powerName);
+}
+
+PlayerRoster Editing::rosterWith(const ShownTexts &shown) const
+{
+    PlayerRoster roster = roster_;
+    PlayerRecord &player = roster[Currentplayer];
+    store(player.name, shown.name);
+    store(player.description, shown.description);
+    store(player.powerName, shown.powerName);
+    return roster;
+}
+
+void Editing::restore(const Draft &draft)
+{
+    applyTo(draft, roster_, changesOf(saved_, roster_));
 }
 
 void Editing::switchTo(int slot)
@@ -63,7 +78,9 @@ void Editing::choose(int index)
 
 SaveReport Editing::save()
 {
-    return files_.save(roster_);
+    SaveReport report = files_.save(roster_);
+    saved_ = roster_;
+    return report;
 }
 
 std::vector<FileError> Editing::discard()

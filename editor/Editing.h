@@ -2,6 +2,7 @@
 
 #include "editor/PageRule.h"
 #include "folder/FileOps.h"
+#include "roster/Draft.h"
 #include "roster/GameFiles.h"
 #include "roster/PlayerRoster.h"
 
@@ -35,6 +36,15 @@ public:
     void open();
 
     const PlayerRoster &roster() const { return roster_; }
+    // The game as last read or saved.
+    const PlayerRoster &saved() const { return saved_; }
+    // The roster with what the boxes show for the player shown, as storeTexts() would keep it.
+    PlayerRoster rosterWith(const ShownTexts &shown) const;
+    // The game's files as they are now (GameFiles::fingerprint).
+    std::string fingerprint() { return files_.fingerprint(); }
+    // Puts a draft's texts and codes into the roster, but what was changed since the game
+    // was read or saved: that work is kept.
+    void restore(const Draft &draft);
     PageCode page() const { return Currentpage; }
     PortraitStore &portraits() { return files_.portraits(); }
 
@@ -66,5 +76,6 @@ public:
 private:
     GameFiles files_;
     PlayerRoster roster_;
+    PlayerRoster saved_;
     PageCode Currentpage = NoPage;
 };

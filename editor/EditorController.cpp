@@ -2,6 +2,8 @@
 #include "editor/Form1.h"
 
 #include "chooser/Form2.h"
+#include "editor/DraftKeeper.h"
+#include "editor/DraftOffer.h"
 #include "folder/GameLock.h"
 #include "host/FailureText.h"
 #include "host/MessageBox.h"
@@ -40,6 +42,8 @@ void Form1::Form_Load()
     try {
         showTextsOf(0);
         Changeplayer(0);
+        if (drafts_)
+            drafts_->startFrom(editing_.saved(), editing_.fingerprint());
     } catch (...) {
         try {
             editing_.discard(); // a start-up that fails leaves no working copy behind
@@ -114,6 +118,9 @@ void Form1::Command5_Click()
         return;
     }
 
+    // Nothing is unsaved now: the draft goes.
+    if (drafts_)
+        drafts_->saved(editing_.saved(), editing_.fingerprint());
     QString text = texts::SavedText();
     if (!report.keptPortraits.empty()) {
         text += QStringLiteral("\n\n") +
@@ -151,6 +158,14 @@ void Form1::Command6_Click()
                 // The chooser read the player shown at its click, so it is still shown.
                 if (player == playerNumber(Currentplayer))
                     Image1->setPicture(picture);
+                // The new working copy, kept in the draft as it is now.
+                if (drafts_) {
+                    try {
+                        drafts_->picked(player, editing_.portraits().readWorkingCopy(player));
+                    } catch (const FileError &) {
+                        // Gone already: nothing to keep.
+                    }
+                }
             }));
     connect(chooser_, &Form2::defect, this, &Form1::fail);
     chooser_->show();
@@ -161,7 +176,10 @@ void Form1::Form_Unload(bool &Cancel)
     Q_UNUSED(Cancel); // closing always goes on; unsaved changes are not asked about
     if (chooser_)
         chooser_->close(); // no picture may be written once the working copies are gone
-    tidyUp();              // if the window closed before it was ever painted
+    // What is unsaved stays in the draft, for the next start to offer back.
+    if (drafts_)
+        drafts_->flush();
+    tidyUp(); // if the window closed before it was ever painted
     QString text;
     try {
         const std::vector<FileError> failures = editing_.discard();
@@ -195,10 +213,65 @@ void Form1::fail(const QString &what)
     broken_ = true;
     if (chooser_)
         chooser_->close();
+    if (drafts_)
+        drafts_->flush();
     emit defect(what);
     try {
         editing_.discard();
     } catch (const GameLock::TakenOver &) {
         // The working copies are the other editor's now: they stay.
     }
+}
+
+PlayerRoster Form1::workAsItStands() const
+{
+    return editing_.rosterWith({Text1->wholeText(), Text2->wholeText(), Text3->wholeText()});
+}
+
+void Form1::offerDraft()
+{
+    if (!drafts_)
+        return;
+    // Looked up once the window is up, and asked without holding anything up: the user may
+    // want the game as it is on the disk.
+    const std::optional<Draft> draft = drafts_->earlier();
+    drafts_->tidy(); // other games' drafts, left long ago
+    if (!draft)
+        return;
+    host::offerChoice(this, QStringLiteral("DraftOffer"), texts::MainTitle(),
+                      draftOffer(*draft, editing_.fingerprint()),
+                      {texts::DraftRestore(), texts::DraftDiscard()},
+                      guard<int>([this, draft = *draft](int choice) {
+                          if (choice == 0)
+                              restoreDraft(draft);
+                          else
+                              drafts_->discarded();
+                      }));
+}
+
+void Form1::restoreDraft(const Draft &draft)
+{
+    // As if typed and picked: the roster takes the texts and codes, the working copies the
+    // pictures; nothing is saved until the user saves.
+    editing_.storeTexts({Text1->wholeText(), Text2->wholeText(), Text3->wholeText()});
+    editing_.restore(draft);
+    std::vector<FileError> notRestored;
+    for (int player = 1; player <= PlayerCount; ++player) {
+        const std::optional<DraftPicture> &picture =
+            draft.players[static_cast<std::size_t>(player - 1)].picture;
+        if (!picture)
+            continue;
+        try {
+            editing_.portraits().storeWorkingCopy(player, drafts_->pictureBytes(*picture));
+        } catch (const FileError &e) {
+            notRestored.push_back(e);
+        }
+    }
+    drafts_->restored();
+    // What was put back, shown: the boxes first, which the switch keeps.
+    showTextsOf(Currentplayer);
+    Changeplayer(Currentplayer);
+    if (!notRestored.empty())
+        host::showMessage(this, texts::MainTitle(),
+                          texts::DraftNotRestoredText().arg(host::failureText(notRestored)));
 }

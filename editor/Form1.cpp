@@ -2,6 +2,7 @@
 #include "editor/Form1.h"
 
 #include "chooser/Form2.h"
+#include "editor/DraftKeeper.h"
 #include "host/AccessibleRoles.h"
 #include "host/FailureText.h"
 #include "host/Fonts.h"
@@ -54,11 +55,14 @@ host::TextBox *makeTextBox(const char *objectName, int limit, const QString &tex
 
 } // namespace
 
-Form1::Form1(FileOps &ops, host::PictureLoader loadPicture, GameHooks hooks)
+Form1::Form1(FileOps &ops, host::PictureLoader loadPicture, GameHooks hooks,
+             std::optional<DraftPlace> drafts)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       editing_(ops, std::move(hooks)), loadPicture_(std::move(loadPicture))
 {
+    if (drafts)
+        drafts_ = std::make_unique<DraftKeeper>(*drafts, [this] { return workAsItStands(); });
     setObjectName(QStringLiteral("Form1"));
     host::setAccessibleRole("Form1", QAccessible::Window); // a frame, to a screen reader
     setWindowTitle(texts::MainTitle());
@@ -77,8 +81,10 @@ Form1::Form1(FileOps &ops, host::PictureLoader loadPicture, GameHooks hooks)
 
 Form1::~Form1()
 {
-    // The chooser goes now, before the files it writes into.
+    // The chooser goes now, before the files it writes into; the draft, while the boxes it
+    // reads are still here.
     delete chooser_;
+    drafts_.reset();
 }
 
 void Form1::buildControls()
@@ -163,6 +169,17 @@ void Form1::wireEvents()
     connect(Command6, &QPushButton::clicked, this, guard([this] { Command6_Click(); }));
     connect(Option1, &host::OptionGroup::clicked, this,
             guard<int>([this](int index) { Option1_Click(index); }));
+    // What is typed or chosen goes to the draft within about a second.
+    for (host::TextBox *box : {Text1, Text2, Text3}) {
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            if (drafts_)
+                drafts_->changed();
+        });
+    }
+    connect(Option1, &host::OptionGroup::clicked, this, [this] {
+        if (drafts_)
+            drafts_->changed();
+    });
 
     // What a keyboard user expects beside the buttons, each doing what its button does.
     // None closes the window: closing never asks about unsaved changes, so a stray key
@@ -189,6 +206,7 @@ bool Form1::event(QEvent *event)
         QTimer::singleShot(0, this, guard([this] {
                                tidyUp();
                                noticeReadOnlyGame();
+                               offerDraft();
                            }));
     }
     return done;

@@ -5,6 +5,7 @@
 #include "folder/FileOps.h"
 #include "host/Guarded.h"
 #include "host/Picture.h"
+#include "roster/DraftStore.h"
 #include "roster/PlayerRoster.h"
 
 #include <QPointer>
@@ -12,10 +13,13 @@
 
 #include <array>
 #include <exception>
+#include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class DraftKeeper;
 class Form2;
 
 namespace host {
@@ -35,9 +39,10 @@ public:
     // All file operations go through ops, in the game's folder; the chooser reads the
     // pictures the user picks with loadPicture.
     // hooks: what opening the game reports as it goes (the start-up trace), and the
-    // lock's check before anything changes the game for good.
+    // lock's check before anything changes the game for good. drafts: where the unsaved
+    // work is kept, and an earlier session's found (none: nowhere).
     explicit Form1(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture,
-                   GameHooks hooks = {});
+                   GameHooks hooks = {}, std::optional<DraftPlace> drafts = std::nullopt);
     ~Form1() override;
 
     // Start-up, players, save, picture, close: EditorController.cpp.
@@ -88,6 +93,10 @@ private:
     void fail(const QString &what);
     void tidyUp();
     void noticeReadOnlyGame();
+    // Drafts: EditorController.cpp.
+    PlayerRoster workAsItStands() const;
+    void offerDraft();
+    void restoreDraft(const Draft &draft);
     // A handler as the events run it: not after a defect, and never letting one out.
     template <typename... Args, typename Handler> auto guard(Handler handler)
     {
@@ -116,7 +125,8 @@ private:
     host::OptionGroup *Option1;
     host::PictureBox *Image1;
 
-    Editing editing_; // the roster, the page shown, the game's files
+    Editing editing_;                     // the roster, the page shown, the game's files
+    std::unique_ptr<DraftKeeper> drafts_; // none where drafts are not kept
     host::PictureLoader loadPicture_;
     QPointer<Form2> chooser_;
     bool broken_ = false;

@@ -41,6 +41,30 @@ void showNotice(QWidget *parent, const QString &title, const QString &text)
     box->show();
 }
 
+QMessageBox *offerChoice(QWidget *parent, const QString &objectName, const QString &title,
+                         const QString &text, const QStringList &choices,
+                         std::function<void(int index)> chosen)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    QList<QAbstractButton *> buttons;
+    for (const QString &choice : choices) {
+        QPushButton *button = box->addButton(choice, QMessageBox::ActionRole);
+        button->setAutoDefault(false); // Enter out of habit chooses nothing
+        buttons << button;
+    }
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [buttons, chosen = std::move(chosen)](QAbstractButton *button) {
+                         if (const int index = static_cast<int>(buttons.indexOf(button));
+                             index >= 0)
+                             chosen(index);
+                     });
+    box->show();
+    return box;
+}
+
 bool askToGoOn(QWidget *parent, const QString &title, const QString &text, const QString &goOn)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);

@@ -151,6 +151,67 @@ inline QString ReadOnlyGameText()
         "Varnoth", "This game cannot be saved as it is:\n\n%1\n\nYou can look at it and "
                    "edit it, but \"Save Attributes\" will not save until that is changed.");
 }
+// Drafts: the work of a session that ended unsaved, offered back at the next start.
+inline QString DraftOfferText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Varnoth kept changes to this game that were not saved, last made %1:\n\n%2"
+                   "\n\nRestore puts them back into the editor; nothing is saved until you "
+                   "save. Discard removes them.");
+}
+inline QString DraftChangedSinceText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The game's files have changed since then (saved by another editor, or "
+                   "copied over): restoring puts these values over them.");
+}
+inline QString DraftPlayerLine()
+{
+    return QCoreApplication::translate("Varnoth", "Player %1: %2");
+}
+inline QString DraftRestore()
+{
+    return QCoreApplication::translate("Varnoth", "Restore");
+}
+inline QString DraftDiscard()
+{
+    return QCoreApplication::translate("Varnoth", "Discard");
+}
+inline QString DraftNotRestoredText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "These pictures of the kept changes could not be put back:\n\n%1");
+}
+// The parts of a player a draft may hold, as the offer lists them.
+inline QString DraftName()
+{
+    return QCoreApplication::translate("Varnoth", "name");
+}
+inline QString DraftDescription()
+{
+    return QCoreApplication::translate("Varnoth", "description");
+}
+inline QString DraftStrength()
+{
+    return QCoreApplication::translate("Varnoth", "strength");
+}
+inline QString DraftWeakness()
+{
+    return QCoreApplication::translate("Varnoth", "weakness");
+}
+inline QString DraftPower()
+{
+    return QCoreApplication::translate("Varnoth", "special power");
+}
+inline QString DraftPowerName()
+{
+    return QCoreApplication::translate("Varnoth", "power name");
+}
+inline QString DraftPicture()
+{
+    return QCoreApplication::translate("Varnoth", "picture");
+}
+
 inline QString SaveTakenOverText()
 {
     return QCoreApplication::translate(

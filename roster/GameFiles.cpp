@@ -278,6 +278,20 @@ void GameFiles::removeLeftovers()
         removeLeftoverTemporaries(ops_, folder, targets);
 }
 
+std::string GameFiles::fingerprint()
+{
+    std::string text;
+    for (const fs::path &name : gameFiles()) {
+        try {
+            const FileStatus status = ops_.status(name);
+            text += std::to_string(status.size) + "." + std::to_string(status.modified) + " ";
+        } catch (const FileError &) {
+            text += "? ";
+        }
+    }
+    return text;
+}
+
 std::vector<FileError> GameFiles::unreplaceable()
 {
     const std::vector<fs::path> names = gameFiles();

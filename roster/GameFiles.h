@@ -69,6 +69,10 @@ public:
     // why: a game the user may only look at.
     std::vector<FileError> unreplaceable();
 
+    // The game's files as they are now (each one's size and time), to tell later whether
+    // anything changed them meanwhile.
+    std::string fingerprint();
+
     PortraitStore &portraits() { return portraits_; }
 
     // The nine files a save replaces, players.dat first.

@@ -44,27 +44,6 @@ std::string rosterText(const PlayerRoster &roster)
     return text;
 }
 
-void click(QWidget *w)
-{
-    if (auto *option = qobject_cast<QRadioButton *>(w))
-        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, 8));
-    else
-        QTest::mouseClick(w, Qt::LeftButton);
-}
-
-void type(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->selectAll();
-    for (const QChar c : text) {
-        // QTest types only ASCII; other letters arrive as the key events a keyboard sends.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 } // namespace
 
 class EditorTest : public QObject

@@ -6,11 +6,14 @@
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringListModel>
+#include <QTest>
 
 #include <array>
 #include <stdexcept>
@@ -100,6 +103,29 @@ inline MainControls ui(const std::unique_ptr<Form1> &form)
 inline ChooserControls ui(const Form2 *form)
 {
     return ChooserControls(*form);
+}
+
+// A click as a user makes it: on an option, near its indicator (its middle may be empty).
+inline void click(QWidget *w)
+{
+    if (auto *option = qobject_cast<QRadioButton *>(w))
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, 8));
+    else
+        QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// Replaces what box holds by text, typed.
+inline void type(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    for (const QChar c : text) {
+        // QTest types only ASCII; other letters arrive as the key events a keyboard sends.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
 }
 
 // Picks the picture file name, in the folder the chooser opens at (the game folder), and
