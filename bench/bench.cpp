@@ -8,6 +8,7 @@
 #include "folder/SystemFileOps.h"
 #include "host/MessageBox.h"
 #include "host/Picture.h"
+#include "roster/DraftStore.h"
 #include "support/HostilePictures.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
@@ -365,6 +368,73 @@ std::pair<double, double> stallWhile(const std::function<void()> &start,
     return {longest, finished - begin};
 }
 
+// Typing with the unsaved work kept in drafts, against typing without: what each key costs
+// the window's thread, a key every 50 ms as a quick typist gives them, and what writing a
+// draft costs on the thread that writes it.
+void measureTyping(const QString &demo, const QString &scratch, int rounds)
+{
+    const int keys = std::max(60, rounds * 8);
+    Figures without, with;
+    for (const bool drafts : {false, true}) {
+        const QString game = makeGame(demo, scratch + (drafts ? "/typing-drafts" : "/typing"), 80);
+        QDir::setCurrent(game);
+        SystemFileOps files(FolderHandle::open(game.toStdString()));
+        std::optional<DraftPlace> place;
+        if (drafts)
+            place = DraftPlace::forGame(game.toStdString());
+        if (place)
+            place->folder = (scratch + "/state/varnoth").toStdString();
+        auto form = openEditor(files, host::loadPicture, nullptr, place);
+        form->show();
+        settle();
+        auto *box = form->findChild<QLineEdit *>("Text2");
+        box->setFocus();
+        Figures &figures = drafts ? with : without;
+        for (int i = 0; i < keys; ++i) {
+            const QString letter(QChar('a' + i % 26));
+            QElapsedTimer clock;
+            clock.start();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+            QApplication::sendEvent(box, &press);
+            QApplication::sendEvent(box, &release);
+            QCoreApplication::processEvents();
+            figures.values.push_back(millis(clock));
+            // The rest of the 50 ms, the draft's timer and thread at work.
+            while (clock.elapsed() < 50)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        form->close();
+    }
+    report("typing, per key on the window's thread: with drafts " + with.text("ms") + ", without " +
+           without.text("ms") +
+           QString(", slowest %1 ms against %2 ms")
+               .arg(with.at(1.0), 0, 'f', 2)
+               .arg(without.at(1.0), 0, 'f', 2));
+
+    // A draft's write on its own thread: the draft text, whole on the disk.
+    const DraftPlace place{(scratch + "/state/varnoth").toStdString(), thisMachine(), "/bench", 0};
+    SystemFileOps ops(place.open());
+    DraftStore store(ops, place.machine, place.game);
+    Draft draft;
+    draft.game = place.game;
+    draft.machine = place.machine;
+    Figures writes;
+    for (int i = 0; i < std::max(10, rounds); ++i) {
+        for (int slot = 0; slot < PlayerCount; ++slot)
+            draft.players[static_cast<std::size_t>(slot)].description =
+                std::string(60, char('a' + (i + slot) % 26));
+        QElapsedTimer clock;
+        clock.start();
+        store.write(draft);
+        writes.values.push_back(millis(clock));
+    }
+    store.remove();
+    report("a draft of eight changed players written whole on the disk (off the window's "
+           "thread): " +
+           writes.text("ms"));
+}
+
 void measureChooser(const QString &demo, const QString &root, int files, int bitmaps)
 {
     const QString game = makeGame(demo, root + "/chooser-game", 80);
@@ -566,6 +636,10 @@ int main(int argc, char **argv)
         measureChooser(demo, scratch.path(), 100000, 1000);
         return 0;
     }
+    if (only == "typing") {
+        measureTyping(demo, scratch.path(), rounds);
+        return 0;
+    }
     if (only == "portraits") {
         measureCostlyPortraits(probe, demo, scratch.path(), rounds);
         return 0;
@@ -586,6 +660,7 @@ int main(int argc, char **argv)
     if (only == "startup")
         return 0;
     measureSwitchAndSave(makeGame(demo, scratch.path() + "/small", 80), 80, rounds);
+    measureTyping(demo, scratch.path(), rounds);
     const QString large = makeGame(demo, scratch.path() + "/large", 4000);
     // The portrait box keeps only what it shows: big portraits cost no more memory.
     Figures bigMemory, emptyMemory, bigPeak, smallPeak;

@@ -238,7 +238,7 @@ void Form1::offerDraft()
     drafts_->tidy(); // other games' drafts, left long ago
     if (!draft)
         return;
-    host::offerChoice(this, QStringLiteral("DraftOffer"), texts::MainTitle(),
+    host::offerChoice(this, QStringLiteral("DraftOffer"), texts::DraftOfferTitle(),
                       draftOffer(*draft, editing_.fingerprint()),
                       {texts::DraftRestore(), texts::DraftDiscard()},
                       guard<int>([this, draft = *draft](int choice) {

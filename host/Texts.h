@@ -152,6 +152,10 @@ inline QString ReadOnlyGameText()
                    "edit it, but \"Save Attributes\" will not save until that is changed.");
 }
 // Drafts: the work of a session that ended unsaved, offered back at the next start.
+inline QString DraftOfferTitle()
+{
+    return QCoreApplication::translate("Varnoth", "Unsaved changes");
+}
 inline QString DraftOfferText()
 {
     return QCoreApplication::translate(
@@ -171,11 +175,11 @@ inline QString DraftPlayerLine()
 }
 inline QString DraftRestore()
 {
-    return QCoreApplication::translate("Varnoth", "Restore");
+    return QCoreApplication::translate("Varnoth", "&Restore");
 }
 inline QString DraftDiscard()
 {
-    return QCoreApplication::translate("Varnoth", "Discard");
+    return QCoreApplication::translate("Varnoth", "&Discard");
 }
 inline QString DraftNotRestoredText()
 {

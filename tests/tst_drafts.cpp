@@ -62,7 +62,7 @@ public:
     void answer(QMessageBox *box, const QString &choice)
     {
         for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == choice) {
+            if (button->text().remove('&') == choice) {
                 button->click();
                 return;
             }

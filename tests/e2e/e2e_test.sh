@@ -172,5 +172,56 @@ for signal in TERM HUP INT; do
   check "SIG$signal leaves players.dat as it was" cmp -s "$demo/players.dat" "$game/players.dat"
 done
 
+# 7. Nothing unsaved is lost: a close, a logout's SIGTERM and a kill each leave the work in a
+#    draft, in a drafts folder of this test's own; the next start offers it, Restore puts it
+#    back, and a save writes exactly what was typed and picked.
+export XDG_STATE_HOME=$scratch/state
+restore_offered() { # restore_offered: the offer is there; Restore is pressed
+  local box
+  box=$(xs_wait_window "Unsaved changes") || return 1
+  xs_key "$box" alt+r
+  sleep 0.3
+}
+for ending in close TERM KILL; do
+  new_game
+  expected=$scratch/expected.dat
+  awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
+       NR == 13 { print "Kept Three"; next }
+       { print }' "$game/players.dat" >"$expected"
+  start_editor
+  xs_click "$main" $(player_button 3)
+  xs_click "$main" $name_box
+  xs_key "$main" ctrl+a
+  xs_type "$main" "Kept Three"
+  xs_click "$main" $change_button
+  chooser=$(xs_wait_window "Load Picture")
+  xs_type "$chooser" "player6"
+  xs_click "$chooser" $load_button
+  xs_wait_for 5 "the chooser to close" xs_has_no_window "Load Picture"
+  case $ending in
+    close) wmctrl -c Varnoth ;;
+    TERM) kill -TERM $app ;;
+    KILL) sleep 1.5; kill -KILL $app ;; # the draft is kept within about a second
+  esac
+  xs_wait_exit $app 10
+  check "$ending: players.dat is as it was" cmp -s "$demo/players.dat" "$game/players.dat"
+  check "$ending: a draft is kept" test -n "$(ls "$XDG_STATE_HOME/varnoth/" 2>/dev/null)"
+  start_editor
+  if restore_offered; then
+    check "$ending: the draft is offered" true
+  else
+    check "$ending: the draft is offered" false
+  fi
+  xs_click "$main" $save_button
+  saved=$(xs_wait_window Saved)
+  xs_key "$saved" Return
+  check "$ending: Restore and a save write the name typed" cmp -s "$expected" "$game/players.dat"
+  check "$ending: ... and the picture picked" cmp -s "$game/player6.bmp" "$game/player3.bmp"
+  wmctrl -c Varnoth
+  xs_wait_exit $app 10
+  check "$ending: the save took the draft away" test -z "$(ls "$XDG_STATE_HOME/varnoth/" 2>/dev/null)"
+done
+unset XDG_STATE_HOME
+
 echo "end-to-end tests took $((SECONDS - start)) s"
 checks_done
