@@ -68,8 +68,10 @@ private slots:
                                 "0000000000001234\n";
         QTest::newRow("another heading") << "varnoth working copies 2\n" + line;
         QTest::newRow("cut within a line") << "varnoth working copies 1\n" + line.left(40);
-        QTest::newRow("a field missing") << QByteArray("varnoth working copies 1\n3.bmp 19254 1 2 3\n");
-        QTest::newRow("a short key") << QByteArray("varnoth working copies 1\n3.bmp 1 1 01 02 03\n");
+        QTest::newRow("a field missing")
+            << QByteArray("varnoth working copies 1\n3.bmp 19254 1 2 3\n");
+        QTest::newRow("a short key")
+            << QByteArray("varnoth working copies 1\n3.bmp 1 1 01 02 03\n");
         QTest::newRow("a name with a folder")
             << "varnoth working copies 1\n" + QByteArray(line).replace("3.bmp", "../3.bmp");
         QTest::newRow("a line after the padding")
