@@ -14,7 +14,7 @@ GameSession::GameSession(FolderHandle folder) : files_(std::move(folder)) {}
 
 GameSession::~GameSession() = default;
 
-std::unique_ptr<GameSession> GameSession::open(host::PictureLoader loadPicture)
+std::unique_ptr<GameSession> GameSession::open(pictures::PictureLoader loadPicture)
 {
     std::unique_ptr<GameSession> game;
     try {

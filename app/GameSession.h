@@ -1,7 +1,7 @@
 #pragma once
 
 #include "folder/SystemFileOps.h"
-#include "host/Picture.h"
+#include "pictures/Decoder.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ class GameSession
 public:
     // Opens the game in the working directory: its folder, the lock, then the editor's
     // start-up. When a step fails, says why in a message box and gives nothing.
-    static std::unique_ptr<GameSession> open(host::PictureLoader loadPicture = host::loadPicture);
+    static std::unique_ptr<GameSession> open(pictures::PictureLoader loadPicture = {});
     ~GameSession();
 
     Form1 &editor() { return *editor_; }

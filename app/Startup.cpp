@@ -142,7 +142,7 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
     }
 }
 
-std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture,
+std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPicture,
                                   const GameLock *lock, std::optional<DraftPlace> drafts)
 {
     try {

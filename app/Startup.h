@@ -2,7 +2,7 @@
 
 #include "folder/FileOps.h"
 #include "folder/LockHolder.h"
-#include "host/Picture.h"
+#include "pictures/Decoder.h"
 #include "roster/DraftStore.h"
 
 #include <QStringList>
@@ -45,7 +45,7 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site = L
 // cut short could not be finished).
 // lock: the game's lock, asked before anything changes the game for good (none: no check).
 // drafts: where the unsaved work is kept (none: nowhere).
-std::unique_ptr<Form1> openEditor(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture,
+std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPicture = {},
                                   const GameLock *lock = nullptr,
                                   std::optional<DraftPlace> drafts = std::nullopt);
 

@@ -7,7 +7,7 @@
 #include "folder/Replacement.h"
 #include "folder/SystemFileOps.h"
 #include "host/MessageBox.h"
-#include "host/Picture.h"
+#include "pictures/Reading.h"
 #include "roster/DraftStore.h"
 #include "support/HostilePictures.h"
 
@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMessageBox>
@@ -83,6 +84,8 @@ double millis(const QElapsedTimer &t)
 struct StartRun
 {
     double shownMs = -1;
+    double portraitMs = -1; // the first portrait in its box, or its reason, from the start
+    bool portraitShown = false;
     double rssKiB = -1;
     double peakKiB = -1;
 };
@@ -103,6 +106,13 @@ StartRun startOnce(const QString &program, const QString &folder)
         out += process.readAllStandardOutput();
         if (run.shownMs < 0 && out.contains("shown\n"))
             run.shownMs = millis(clock);
+        const int portrait = static_cast<int>(out.indexOf("portrait "));
+        if (run.portraitMs < 0 && portrait >= 0 && out.indexOf('\n', portrait) > portrait) {
+            const QList<QByteArray> words =
+                out.mid(portrait, out.indexOf('\n', portrait) - portrait).split(' ');
+            run.portraitMs = words.value(1).toDouble();
+            run.portraitShown = words.value(2) == "shown";
+        }
         const int rss = static_cast<int>(out.indexOf("rss "));
         if (rss >= 0 && out.indexOf('\n', rss) > rss) {
             run.rssKiB = out.mid(rss + 4, out.indexOf('\n', rss) - rss - 4).toDouble();
@@ -262,7 +272,8 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
     form->show();
     QCoreApplication::processEvents();
 
-    Figures switches;
+    Figures switches, arrivals;
+    auto *portrait = form->findChild<QLabel *>(QStringLiteral("Image1"));
     const long decodesBefore = decoded;
     for (int round = 0; round < rounds; ++round) {
         for (int slot = 0; slot < 8; ++slot) {
@@ -272,13 +283,19 @@ void measureSwitchAndSave(const QString &game, int size, int rounds)
             form->repaint();
             QCoreApplication::processEvents();
             switches.values.push_back(millis(clock));
+            // The portrait, decoded apart: in its box at once, or a moment later.
+            while (portrait->pixmap().isNull() && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            arrivals.values.push_back(millis(clock));
         }
     }
     const double decodes =
         static_cast<double>(decoded - decodesBefore) / static_cast<double>(switches.values.size());
     report(QString("player switch, %1x%1 portraits: ").arg(size) + switches.text("ms") +
-           QString(", %1 decodes per switch (budget: 16 ms at 80x80; one decode)")
-               .arg(decodes, 0, 'f', 2));
+           QString(", %1 decodes per switch (budget: 16 ms at 80x80; one decode); the portrait "
+                   "in its box at ")
+               .arg(decodes, 0, 'f', 2) +
+           arrivals.text("ms"));
 
     Figures saves, copies, durableCopies;
     // The "Saved" box is answered at once, as a user in a hurry would.
@@ -384,7 +401,7 @@ void measureTyping(const QString &demo, const QString &scratch, int rounds)
             place = DraftPlace::forGame(game.toStdString());
         if (place)
             place->folder = (scratch + "/state/varnoth").toStdString();
-        auto form = openEditor(files, host::loadPicture, nullptr, place);
+        auto form = openEditor(files, {}, nullptr, place);
         form->show();
         settle();
         auto *box = form->findChild<QLineEdit *>("Text2");
@@ -563,16 +580,19 @@ void measureCostlyPortraits(const QString &probe, const QString &demo, const QSt
     };
     const QImage big = detailed(4000, 4000);
     const std::vector<std::pair<QString, QByteArray>> portraits = {
+        // Pictures made to cost a decoder far more than they look.
+        {"PNG of one pixel inflating 8 MiB of filler", pngWithFiller(8)},
+        {"PNG with 40 compressed text chunks of 40 MiB", pngWithTextChunks(40, 40)},
+        {"progressive JPEG 400x300, 100 narrow scans", jpegInScans(filled(400, 300), 100)},
         {"progressive JPEG 5790x5790, 100 scans", jpegInScans(filled(5790, 5790), 100)},
-        {"progressive JPEG 5790x5790, 10 scans", jpegInScans(filled(5790, 5790), 10)},
         {"JPEG 5790x5790", encoded(flat.scaled(5790, 5790), "jpeg")},
         {"PNG 5700x5700", encoded(flat, "png")},
+        {"PNG of one grey 7000x7000", pngOfOneGrey(7000, 7000)},
         {"8-bit run-length bitmap 5790x5790", runLengthBitmap(5790, 5790)},
         {"GIF of 100x100 unpacking forever", gifThatUnpacksForever(100 << 10)},
-        {"PNG header claiming 5700x5700", pngClaiming(QSize(5700, 5700))},
+        {"PNG header claiming 10000x10000", pngClaiming(QSize(10000, 10000))},
         {"progressive JPEG header claiming 5790x5790",
          jpegClaiming(jpegInScans(filled(64, 48), 10), QSize(5790, 5790))},
-        // Within the budget, near its edge.
         {"detailed PNG 4000x4000", encoded(big, "png")},
         {"detailed 8-bit bitmap 4000x4000",
          encoded(big.convertToFormat(QImage::Format_Indexed8), "bmp")},
@@ -581,34 +601,40 @@ void measureCostlyPortraits(const QString &probe, const QString &demo, const QSt
     };
     const QString plain = makeGame(demo, scratch + "/portrait-plain", 80);
     const int runs = std::max(3, rounds / 3);
-    Figures plainTime, plainPeak;
+    Figures plainTime, plainPeak, plainArrival;
     for (int round = 0; round < runs; ++round) {
         const StartRun run = startOnce(probe, plain);
         plainTime.values.push_back(run.shownMs);
         plainPeak.values.push_back(run.peakKiB / 1024.0);
+        plainArrival.values.push_back(run.portraitMs);
     }
     report("first paint with 80x80 portraits: " + plainTime.text("ms") + ", peak memory " +
-           plainPeak.text("MiB"));
+           plainPeak.text("MiB") + ", the first portrait in its box at " + plainArrival.text("ms"));
     for (const auto &[name, bytes] : portraits) {
         const QString game = makeGame(demo, scratch + "/portrait-costly", 80);
         QFile file(game + "/player1.bmp");
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(bytes);
         file.close();
-        Figures time, peak;
+        Figures time, peak, arrival;
+        bool shown = false;
         for (int round = 0; round < runs; ++round) {
             const StartRun run = startOnce(probe, game);
             time.values.push_back(run.shownMs);
             peak.values.push_back(run.peakKiB / 1024.0);
+            arrival.values.push_back(run.portraitMs);
+            shown = run.portraitShown;
         }
         report(
             QString("first portrait %1 (%2 KB): first paint ").arg(name).arg(bytes.size() / 1000) +
             time.text("ms") +
-            QString(", %1 ms more (budget 1000); peak memory ")
+            QString(", %1 ms more (budget 1000); the editor's peak memory ")
                 .arg(time.median() - plainTime.median(), 0, 'f', 1) +
             peak.text("MiB") +
-            QString(", %1 MiB more (budget 100)")
-                .arg(peak.median() - plainPeak.median(), 0, 'f', 1));
+            QString(", %1 MiB more (budget 100); %2 at ")
+                .arg(peak.median() - plainPeak.median(), 0, 'f', 1)
+                .arg(shown ? "shown" : "empty") +
+            arrival.text("ms"));
         QDir(game).removeRecursively();
     }
 }

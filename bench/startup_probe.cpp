@@ -37,6 +37,19 @@ long statusKiB(const QByteArray &key)
     return -1;
 }
 
+// Idle for a while, as a user reading the window, then report the memory and close the
+// window as a user does (the editor removes its working copies then, so the next run starts
+// as a user's next start would).
+void idleThenEnd(QWidget *window)
+{
+    QTimer::singleShot(500, [window] {
+        std::printf("peak %ld\nrss %ld\n", statusKiB("VmHWM"), statusKiB("VmRSS"));
+        std::fflush(stdout);
+        window->close();
+        QCoreApplication::quit();
+    });
+}
+
 class FirstPaint : public QObject
 {
 public:
@@ -49,15 +62,28 @@ public:
             std::printf("shown\n");
             std::fprintf(stderr, "painted %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
             std::fflush(stdout);
-            // Idle for a while, as a user reading the window, then report the memory and
-            // close the window as a user does (the editor removes its working copies then,
-            // so the next run starts as a user's next start would).
-            QTimer::singleShot(500, [window = static_cast<QWidget *>(watched)] {
-                std::printf("peak %ld\nrss %ld\n", statusKiB("VmHWM"), statusKiB("VmRSS"));
+            auto *window = static_cast<QWidget *>(watched);
+#ifdef EMPTY_WINDOW
+            idleThenEnd(window);
+#else
+            // The first portrait, decoded apart, arrives after the first paint: when; then
+            // the idle moment.
+            auto *portrait = window->findChild<QLabel *>(QStringLiteral("Image1"));
+            auto *arrival = new QTimer(window);
+            QElapsedTimer waited;
+            waited.start();
+            QObject::connect(arrival, &QTimer::timeout, [portrait, arrival, window, waited] {
+                const bool given = !portrait->pixmap().isNull() || !portrait->toolTip().isEmpty();
+                if (!given && waited.elapsed() < 5000)
+                    return;
+                arrival->stop();
+                std::printf("portrait %.1f %s\n", sinceMain.nsecsElapsed() / 1e6,
+                            portrait->pixmap().isNull() ? "empty" : "shown");
                 std::fflush(stdout);
-                window->close();
-                QCoreApplication::quit();
+                idleThenEnd(window);
             });
+            arrival->start(1);
+#endif
         }
         return QObject::eventFilter(watched, event);
     }

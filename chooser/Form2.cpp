@@ -11,12 +11,14 @@
 #include "host/Texts.h"
 #include "roster/PortraitStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStorageInfo>
 
 #include <optional>
@@ -27,11 +29,13 @@
 namespace {
 
 constexpr QSize ClientSize(424, 219);
+// The main window's portrait box, which shows what is loaded.
+constexpr QSize PortraitBox(80, 80);
 
 } // namespace
 
 Form2::Form2(PortraitStore &portraits, std::function<int()> currentPlayer, const QWidget *over,
-             host::PictureLoader loadPicture)
+             pictures::PictureLoader loadPicture)
     // No parent and no dialog flag: either would name an owner (transient-for), and the
     // desktop would then keep the chooser above the player buttons. A plain widget, so no
     // button answers Enter or Esc.
@@ -149,6 +153,8 @@ void Form2::Dir1_Change()
 
 void Form2::Command1_Click()
 {
+    if (loading_)
+        return; // one Load at a time; the window answers while a picture is decoded
     const QString name = File1->fileName();
     if (name.isEmpty()) {
         host::showMessage(this, texts::ChooserTitle(), texts::NoFileSelected());
@@ -163,17 +169,34 @@ void Form2::Command1_Click()
         if (!firstFailure)
             firstFailure = host::failureText(failure);
     };
+    // Kept until the picture is decoded, also if the chooser is closed meanwhile (the main
+    // window closing, Cancel): then nothing is written, and it goes.
+    loading_ = true;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    Command1->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto done = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        Command1->setEnabled(true);
+        loading_ = false;
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        if (closed_)
+            deleteLater();
+    });
     for (const QString &path : attempts) {
         // Only a picture or file that fails is worth the second form; a defect is not.
         try {
             loadInto(path, player);
-            close();
+            if (!closed_)
+                close();
             return;
-        } catch (const host::PictureError &e) {
+        } catch (const pictures::PictureError &e) {
             remember(e);
         } catch (const FileError &e) {
             remember(e);
         }
+        if (closed_)
+            return;
     }
     host::showMessage(this, texts::ChooserTitle(), texts::LoadFailedText().arg(*firstFailure));
 }
@@ -191,8 +214,6 @@ QStringList loadAttempts(const QString &folder, const QString &name)
 
 void Form2::loadInto(const QString &path, int player)
 {
-    const QImage picture = loadPicture_(path);
-    const QByteArray bitmap = host::encodeBitmap(picture);
     // Who may read the picture picked: its copy is no more readable. Unknown, it is private.
     struct stat picked = {};
     const FileMetadata from =
@@ -200,11 +221,15 @@ void Form2::loadInto(const QString &path, int player)
             ? FileMetadata{picked.st_mode & 0777u, picked.st_uid, picked.st_gid}
             : FileMetadata{0600, static_cast<unsigned>(::geteuid()),
                            static_cast<unsigned>(::getegid())};
-    // The working copy first: if it cannot be written, the portrait shown stays as it was.
-    portraits_.storeWorkingCopy(
-        player, std::string_view(bitmap.constData(), static_cast<std::size_t>(bitmap.size())),
-        from);
-    emit pictureLoaded(player, picture);
+    // The working copy first, written by the decoder into its temporary: if it cannot be
+    // made, the portrait shown stays as it was.
+    PortraitStore::StagedCopy staged = portraits_.stageNewPicture(player);
+    const QImage shown = loadPicture_(path, staged.file->descriptor(), PortraitBox);
+    if (closed_)
+        return; // closed meanwhile, and the working copies maybe gone: nothing is written
+    portraits_.commitNewPicture(staged, QFile::encodeName(QFileInfo(path).fileName()).toStdString(),
+                                from);
+    emit pictureLoaded(player, shown);
 }
 
 void Form2::Command2_Click()
@@ -215,5 +240,6 @@ void Form2::Command2_Click()
 void Form2::closeEvent(QCloseEvent *event)
 {
     // A close the desktop still offers (Alt+F4) is a "Cancel".
+    closed_ = true;
     event->accept();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Picture.h"
+#include "pictures/Decoder.h"
 
 #include <QImage>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     // the moment of Load, opens centred over the window over (which does not own it),
     // reads pictures with loadPicture.
     Form2(PortraitStore &portraits, std::function<int()> currentPlayer, const QWidget *over,
-          host::PictureLoader loadPicture);
+          pictures::PictureLoader loadPicture);
 
     void Drive1_Change();
     void Dir1_Change();
@@ -43,7 +43,8 @@ public:
     void Command2_Click();
 
 signals:
-    // A picture is in player's working copy (player 1 to 8); show it.
+    // A picture is in player's working copy (player 1 to 8); show it (picture: as the
+    // portrait's box shows it).
     void pictureLoaded(int player, const QImage &picture);
     // A failure nobody expected, in words.
     void defect(const QString &what);
@@ -67,7 +68,9 @@ private:
 
     PortraitStore &portraits_;
     std::function<int()> currentPlayer_;
-    host::PictureLoader loadPicture_;
+    pictures::PictureLoader loadPicture_;
     FolderReading *reading_; // of the folder shown, for both lists
     QString shownDrive_;
+    bool loading_ = false; // a picture is being decoded for Load
+    bool closed_ = false;
 };

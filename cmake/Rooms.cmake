@@ -1,7 +1,7 @@
 # The project's rooms, each a library that includes only the rooms below it:
-# app > editor > chooser > host > roster > folder. The build refuses an include that runs
+# app > editor > chooser > host > pictures > roster > folder. The build refuses an include that runs
 # back up, so the order stays what the README says.
-set(VARNOTH_ROOMS app editor chooser host roster folder)
+set(VARNOTH_ROOMS app editor chooser host pictures roster folder)
 
 # varnoth_room(TARGET MAY_INCLUDE room...): checks, before TARGET is built, that its
 # sources include no room but its own and those named.

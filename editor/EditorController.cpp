@@ -10,6 +10,7 @@
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
 #include "host/Texts.h"
+#include "pictures/Formats.h"
 
 #include <QFile>
 #include <QLabel>
@@ -76,17 +77,43 @@ void Form1::showTextsOf(int slot)
 void Form1::showPortraitOf(int slot)
 {
     const int player = playerNumber(slot);
-    // A working copy that is missing, a link, or no picture shows as an empty image,
-    // silently.
+    const QString portrait = QString::fromStdString(PortraitStore::portraitName(player));
+    decoder_->cancel(portraitJob_); // another player's, no longer wanted
+    portraitJob_ = 0;
+    // The picture arrives from the decoder: the window never waits for it, but for the
+    // length of a frame at a switch, which an ordinary portrait takes.
+    Image1->clearPicture();
     try {
         const auto file = editing_.portraits().readWorkingCopy(player);
-        Image1->setPicture(host::readPictureFor(
-            *file, QString::fromStdString(PortraitStore::workingCopyName(player)), Image1->size()));
-    } catch (const host::PictureError &) {
-        Image1->clearPicture();
-    } catch (const FileError &) {
-        Image1->clearPicture();
+        pictures::checkBeforeDecoding(file->descriptor(), portrait);
+        portraitJob_ = decoder_->start(
+            {pictures::PictureDecoder::Kind::ForBox, file->descriptor(), -1, Image1->size(),
+             portrait, pictures::PortraitDeadline},
+            [this, player, portrait](const pictures::PictureDecoder::Outcome &outcome) {
+                if (player != playerNumber(Currentplayer))
+                    return;
+                portraitJob_ = 0;
+                if (outcome.failure)
+                    notShown(portrait, *outcome.failure);
+                else
+                    Image1->setPicture(outcome.shown);
+            });
+        if (painted_)
+            decoder_->settle(portraitJob_, std::chrono::milliseconds(16));
+    } catch (const pictures::PictureError &e) {
+        notShown(portrait, e);
+    } catch (const FileError &e) {
+        notShown(portrait, e);
     }
+}
+
+template <typename Failure> void Form1::notShown(const QString &portrait, const Failure &why)
+{
+    // Where the user looks (the box's tooltip, and what a screen reader says of it), and on
+    // standard error, once.
+    const QString text = host::notShownText(portrait, why);
+    Image1->clearPicture(text);
+    host::printMessage(text);
 }
 
 void Form1::Command4_Click(int Index)
@@ -149,10 +176,14 @@ void Form1::Command6_Click()
         chooser_->activateWindow();
         return;
     }
+    // A killed editor's leftovers go first, if the window has not yet had the moment: the
+    // sweep must never meet the temporary a Load is writing.
+    tidyUp();
     // The chooser reads the player shown at its Load: if the user switched players
     // meanwhile, the picture is the new player's.
     chooser_ = new Form2(
-        editing_.portraits(), [] { return playerNumber(Currentplayer); }, this, loadPicture_);
+        editing_.portraits(), [] { return playerNumber(Currentplayer); }, this,
+        loadPicture_ ? loadPicture_ : pictures::decoderLoader(*decoder_));
     connect(chooser_, &Form2::pictureLoaded, this,
             guard<int, const QImage &>([this](int player, const QImage &picture) {
                 // The chooser read the player shown at its click, so it is still shown.

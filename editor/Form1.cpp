@@ -55,12 +55,14 @@ host::TextBox *makeTextBox(const char *objectName, int limit, const QString &tex
 
 } // namespace
 
-Form1::Form1(FileOps &ops, host::PictureLoader loadPicture, GameHooks hooks,
+Form1::Form1(FileOps &ops, pictures::PictureLoader loadPicture, GameHooks hooks,
              std::optional<DraftPlace> drafts)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      editing_(ops, std::move(hooks)), loadPicture_(std::move(loadPicture))
+      editing_(ops, std::move(hooks)), loadPicture_(std::move(loadPicture)),
+      decoder_(new pictures::PictureDecoder(pictures::PictureDecoder::helperPath(), this))
 {
+    decoder_->warmUp(); // loading its codecs while the window is built
     if (drafts)
         drafts_ = std::make_unique<DraftKeeper>(*drafts, [this] { return workAsItStands(); });
     setObjectName(QStringLiteral("Form1"));
@@ -85,6 +87,7 @@ Form1::~Form1()
     // reads are still here.
     delete chooser_;
     drafts_.reset();
+    delete decoder_; // no portrait arrives once the window is going
 }
 
 void Form1::buildControls()

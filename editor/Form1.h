@@ -4,7 +4,7 @@
 #include "editor/PageRule.h"
 #include "folder/FileOps.h"
 #include "host/Guarded.h"
-#include "host/Picture.h"
+#include "pictures/Decoder.h"
 #include "roster/DraftStore.h"
 #include "roster/PlayerRoster.h"
 
@@ -37,12 +37,12 @@ class Form1 : public QWidget
 
 public:
     // All file operations go through ops, in the game's folder; the chooser reads the
-    // pictures the user picks with loadPicture.
+    // pictures the user picks with loadPicture (none: the picture decoder, as portraits).
     // hooks: what opening the game reports as it goes (the start-up trace), and the
     // lock's check before anything changes the game for good. drafts: where the unsaved
     // work is kept, and an earlier session's found (none: nowhere).
-    explicit Form1(FileOps &ops, host::PictureLoader loadPicture = host::loadPicture,
-                   GameHooks hooks = {}, std::optional<DraftPlace> drafts = std::nullopt);
+    explicit Form1(FileOps &ops, pictures::PictureLoader loadPicture = {}, GameHooks hooks = {},
+                   std::optional<DraftPlace> drafts = std::nullopt);
     ~Form1() override;
 
     // Start-up, players, save, picture, close: EditorController.cpp.
@@ -90,6 +90,8 @@ private:
     void showPage(PageCode page, const QPushButton *button);
     void showTextsOf(int slot);
     void showPortraitOf(int slot);
+    // The portrait box empty, saying why: portrait is the file the user knows.
+    template <typename Failure> void notShown(const QString &portrait, const Failure &why);
     void fail(const QString &what);
     void tidyUp();
     void noticeReadOnlyGame();
@@ -127,7 +129,9 @@ private:
 
     Editing editing_;                     // the roster, the page shown, the game's files
     std::unique_ptr<DraftKeeper> drafts_; // none where drafts are not kept
-    host::PictureLoader loadPicture_;
+    pictures::PictureLoader loadPicture_;
+    pictures::PictureDecoder *decoder_; // every portrait and picked picture, apart
+    quint64 portraitJob_ = 0;           // the portrait on its way to the box
     QPointer<Form2> chooser_;
     bool broken_ = false;
     bool endingFromOutside_ = false;

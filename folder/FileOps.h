@@ -65,6 +65,9 @@ public:
     virtual void adoptAtMost(const FileMetadata &original) = 0;
     // Flushes and closes; a Durable file is on the disk once it returns.
     virtual void finish() = 0;
+    // The open file's descriptor, for a writer of its own (the picture decoder); -1 where
+    // there is none. Written through it, the file is finished here all the same.
+    virtual int descriptor() const { return -1; }
 };
 
 // What is at a name, and what replacing it by a rename would meet.

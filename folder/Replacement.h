@@ -33,6 +33,8 @@ public:
     void commit();
 
     const std::filesystem::path &temporary() const { return temporary_; }
+    // The temporary's descriptor until finish(), for a writer of its own; -1 where none.
+    int descriptor() const { return out_ ? out_->descriptor() : -1; }
     const std::filesystem::path &target() const { return target_; }
     // Leaves the finished temporary in place for someone else to rename.
     void release() { committed_ = true; }

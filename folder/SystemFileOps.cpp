@@ -120,6 +120,7 @@ public:
             bits &= ~static_cast<mode_t>(0070);
         setBits(bits);
     }
+    int descriptor() const override { return fd_.get(); }
     void finish() override
     {
         if (fd_.get() >= 0 && hole_ > 0) {

@@ -3,7 +3,7 @@
 #include "folder/FileError.h"
 #include "folder/SaveJournal.h"
 #include "host/CodePage.h"
-#include "host/Picture.h"
+#include "pictures/PictureError.h"
 #include "roster/RosterFile.h"
 
 #include <QCoreApplication>
@@ -18,6 +18,9 @@
 #include <pwd.h>
 
 namespace host {
+
+using pictures::MostPixels;
+using pictures::PictureError;
 
 namespace {
 
@@ -256,20 +259,74 @@ QString failureText(const PictureError &e)
         return tr("%1: not a picture that can be read").arg(file);
     case Reason::Incomplete:
         return tr("%1: the bitmap is incomplete (the file ends too early)").arg(file);
-    case Reason::TooManyPasses:
-        return tr("%1: a JPEG picture drawn in far more passes than any picture needs; it "
-                  "would take minutes to show")
-            .arg(file);
-    case Reason::TooCostly:
-        return tr("%1: a picture that would take too much memory or time to show as a "
-                  "portrait")
-            .arg(file);
+    case Reason::TooLarge:
+        return tr("%1: the picture is %2 by %3 pixels, and Varnoth takes pictures of at most "
+                  "%4 million pixels (8000 by 6000, say). The game shows its portraits at 80 by "
+                  "80 pixels: make the picture smaller, then load it again")
+            .arg(file)
+            .arg(e.size.width())
+            .arg(e.size.height())
+            .arg(MostPixels / 1'000'000);
+    case Reason::TooSlow:
+        return tr("%1: the picture would take too long to decode").arg(file);
     case Reason::Undecodable:
         return tr("%1: %2").arg(file, e.detail);
     case Reason::CannotEncode:
         return tr("The picture could not be made into a bitmap: %1").arg(e.detail);
+    case Reason::DecoderFailed:
+        return tr("%1: the picture could not be decoded (%2)").arg(file, e.detail);
+    case Reason::NoDecoder:
+        return tr("%1: Varnoth's picture decoder could not be started (%2)").arg(file, e.detail);
     }
     return file;
+}
+
+QString notShownText(const QString &portrait, const PictureError &e)
+{
+    using Reason = PictureError::Reason;
+    QString why;
+    switch (e.reason) {
+    case Reason::CannotOpen:
+        why = tr("it could not be opened (%1)").arg(e.detail);
+        break;
+    case Reason::NotAFile:
+        why = kindText(e.kind).arg(QString()).mid(2); // "is a folder, not a file"
+        why = tr("it %1").arg(why);
+        break;
+    case Reason::NotAPicture:
+        why = tr("it is not a picture");
+        break;
+    case Reason::Incomplete:
+        why = tr("it is cut short");
+        break;
+    case Reason::TooLarge:
+        why = tr("it is %1 by %2 pixels, more than the %3 million Varnoth shows")
+                  .arg(e.size.width())
+                  .arg(e.size.height())
+                  .arg(MostPixels / 1'000'000);
+        break;
+    case Reason::TooSlow:
+        why = tr("it would take too long to decode");
+        break;
+    case Reason::Undecodable:
+    case Reason::CannotEncode:
+        why = tr("it could not be decoded (%1)").arg(e.detail);
+        break;
+    case Reason::DecoderFailed:
+        why = tr("its decoding failed (%1)").arg(e.detail);
+        break;
+    case Reason::NoDecoder:
+        why = tr("Varnoth's picture decoder could not be started (%1)").arg(e.detail);
+        break;
+    }
+    return tr("%1 is not shown: %2").arg(portrait, why);
+}
+
+QString notShownText(const QString &portrait, const FileError &e)
+{
+    if (e.problem == FileError::Problem::System && e.systemError == ENOENT)
+        return tr("%1 is not shown: its working copy is gone").arg(portrait);
+    return tr("%1 is not shown: %2").arg(portrait, failureText(e));
 }
 
 bool meansNoGame(const FileError &e)

@@ -8,9 +8,13 @@
 class FileError;
 class UnfinishedSave;
 
+namespace pictures {
+class PictureError;
+}
+
 namespace host {
 
-class PictureError;
+using pictures::PictureError;
 
 // The one place where failures become the sentences the user reads. A file is named as
 // the user knows it; a bad line is quoted, at most about 60 characters of it.
@@ -18,6 +22,10 @@ QString failureText(const FileError &error);
 // Several, one a line.
 QString failureText(const std::vector<FileError> &errors);
 QString failureText(const PictureError &error);
+// Why the portrait in the file named portrait shows empty, for its box's tooltip and
+// accessible description: "player6.bmp is not shown: it would take too long to decode".
+QString notShownText(const QString &portrait, const PictureError &error);
+QString notShownText(const QString &portrait, const FileError &error);
 // Which game files a save that could not finish has saved, which not, and what stops it.
 QString failureText(const UnfinishedSave &error);
 // Any failure: the two above in their words, anything else (a defect, a lack of memory)

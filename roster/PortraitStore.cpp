@@ -145,22 +145,21 @@ std::uint64_t PortraitStore::openWorkingCopy(int player)
     return staged.front().made.size;
 }
 
-void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
-                                     const std::optional<FileMetadata> &picked)
+PortraitStore::StagedCopy PortraitStore::stageNewPicture(int player)
 {
     const std::string copyName = workingCopyName(player);
-    // Within the game's budget: a save would make it a portrait, and a game past the budget
-    // does not open.
-    if (bytes.size() > CopyLimit)
-        throw FileError::tooLarge(copyName, CopyLimit);
-    std::uint64_t together = bytes.size();
-    for (int other = 1; other <= PlayerCount; ++other) {
-        if (other != player)
-            together += ops_.status(workingCopyName(other)).size;
-    }
-    if (together > PortraitsLimit)
-        throw FileError::tooLargeTogether(copyName, together, PortraitsLimit);
     refuseUsersFile(player);
+    StagedCopy staged;
+    staged.player = player;
+    staged.file = std::make_unique<Replacement>(ops_, copyName, Durability::Volatile);
+    return staged;
+}
+
+void PortraitStore::commitNewPicture(StagedCopy &staged, const std::string &name,
+                                     const std::optional<FileMetadata> &picked)
+{
+    const int player = staged.player;
+    const std::string copyName = workingCopyName(player);
     FileMetadata limit = limitOf(ops_.status(portraitName(player)));
     if (picked) {
         // A private photo tried in the chooser stays private while it is a working copy.
@@ -169,19 +168,46 @@ void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
             limit.mode &= ~0070u;
     }
     try {
-        std::vector<StagedCopy> staged(1);
-        staged[0].player = player;
-        staged[0].file = std::make_unique<Replacement>(ops_, copyName, Durability::Volatile);
-        staged[0].file->write(bytes);
-        staged[0].file->finishAtMost(limit);
-        CopyHash hash;
-        hash.add(bytes);
-        staged[0].made = CopyRecord::identify(ops_, copyName, staged[0].file->temporary(), hash);
-        commitWorkingCopies(staged);
+        staged.file->finishAtMost(limit);
+        // What was written, as it is on the disk: read back, never held whole.
+        CopyHash bytes;
+        {
+            const auto in = ops_.openRead(staged.file->temporary());
+            std::vector<char> buffer(std::size_t(64) << 10);
+            while (const std::size_t n = in->read(buffer.data(), buffer.size())) {
+                bytes.add(std::string_view(buffer.data(), n));
+                if (bytes.size() > CopyLimit)
+                    throw FileError::tooLarge(name, CopyLimit);
+            }
+        }
+        // Within the game's budget: a save would make it a portrait, and a game past the
+        // budget does not open. Its own working copy does not count: it is replaced.
+        std::uint64_t together = bytes.size();
+        for (int other = 1; other <= PlayerCount; ++other) {
+            if (other != player)
+                together += ops_.status(workingCopyName(other)).size;
+        }
+        if (together > PortraitsLimit)
+            throw FileError::tooLargeTogether(name, together, PortraitsLimit);
+        staged.made = CopyRecord::identify(ops_, copyName, staged.file->temporary(), bytes);
+        std::vector<StagedCopy> one;
+        one.push_back(std::move(staged));
+        commitWorkingCopies(one);
     } catch (const FileError &e) {
         refuseIfTaken(e, copyName);
         throw;
     }
+}
+
+void PortraitStore::storeWorkingCopy(int player, std::string_view bytes,
+                                     const std::optional<FileMetadata> &picked)
+{
+    const std::string copyName = workingCopyName(player);
+    if (bytes.size() > CopyLimit)
+        throw FileError::tooLarge(copyName, CopyLimit);
+    StagedCopy staged = stageNewPicture(player);
+    staged.file->write(bytes);
+    commitNewPicture(staged, copyName, picked);
 }
 
 std::unique_ptr<InputFile> PortraitStore::readWorkingCopy(int player)

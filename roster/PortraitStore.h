@@ -74,12 +74,20 @@ public:
     // Makes N.bmp anew from playerN.bmp (staged and committed at once), where nothing of
     // the user's is at N.bmp (FileError UsersFile); gives back its size.
     std::uint64_t openWorkingCopy(int player);
-    // Replaces N.bmp with the given bytes (a new picture from the chooser), readable by no
-    // one who cannot read the portrait, nor the picture it came from (picked, where known).
-    // Bytes past CopyLimit, or past PortraitsLimit with the other working copies, are
-    // refused (FileError TooLarge, TooLargeTogether): a save would make a game that does
-    // not open. Something at N.bmp that is not the editor's copy is never replaced
-    // (FileError UsersFile).
+    // A new picture for player's working copy, from the chooser: a temporary beside N.bmp
+    // to be written through its descriptor (by the picture decoder), then committed.
+    // Something at N.bmp that is not the editor's copy is never replaced (FileError
+    // UsersFile).
+    StagedCopy stageNewPicture(int player);
+    // Puts the picture written into staged in place of N.bmp, readable by no one who
+    // cannot read the portrait, nor the picture it came from (picked, where known). A
+    // picture past CopyLimit, or past PortraitsLimit with the other working copies, is
+    // refused (FileError TooLarge, TooLargeTogether, naming name, the picture the user
+    // knows): a save would make a game that does not open.
+    void commitNewPicture(StagedCopy &staged, const std::string &name,
+                          const std::optional<FileMetadata> &picked = std::nullopt);
+    // Replaces N.bmp with the given bytes (a picture put back from a draft), as the two
+    // above do.
     void storeWorkingCopy(int player, std::string_view bytes,
                           const std::optional<FileMetadata> &picked = std::nullopt);
     // Opens N.bmp to be shown; a link there is refused, never followed.

@@ -11,10 +11,10 @@
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
 #include "host/Fonts.h"
-#include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
 #include "roster/PortraitStore.h"
+#include "support/Loaders.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -65,13 +65,13 @@ class ChooserTest : public QObject
     };
     std::unique_ptr<PortraitStore> store;
     std::vector<Loaded> loaded;
-    QPointer<Form2> chooserWith(host::PictureLoader load)
+    QPointer<Form2> chooserWith(std::function<QImage(const QString &path)> load)
     {
         store = std::make_unique<PortraitStore>(session->folder.ops());
         store->claimNames(); // the editor's working copies, as its record names them
         QPointer<Form2> chooser = new Form2(
             *store, [] { return playerNumber(Currentplayer); }, session->form.get(),
-            std::move(load));
+            loaderFrom(std::move(load)));
         connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
             loaded.push_back({player, picture});
         });
@@ -302,7 +302,7 @@ private slots:
 
         QTRY_VERIFY(!session->form->chooser());
         QCOMPARE(shownIn(ui(*session->form).Image1),
-                 asShown(host::loadPicture(qpath(session->folder / "pictures/face.bmp"))));
+                 asShown(decodeHere(qpath(session->folder / "pictures/face.bmp"))));
         QCOMPARE(session->folder.read("1.bmp"), face);
         QCOMPARE(session->folder.read("player1.bmp"), portrait); // until a save
         QCOMPARE(QDir::currentPath(), qpath(session->folder.path()));
@@ -318,7 +318,7 @@ private slots:
         QStringList tried;
         QPointer<Form2> chooser = chooserWith([&](const QString &path) {
             tried << path;
-            return host::loadPicture(path);
+            return decodeHere(path);
         });
         ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         selectFile(ui(chooser).File1, "face.bmp");
@@ -327,8 +327,7 @@ private slots:
         QTRY_VERIFY(!chooser);
         QCOMPARE(loaded.size(), std::size_t(1));
         QCOMPARE(loaded[0].player, 1);
-        QCOMPARE(loaded[0].picture,
-                 host::loadPicture(qpath(session->folder / "pictures/face.bmp")));
+        QCOMPARE(loaded[0].picture, decodeHere(qpath(session->folder / "pictures/face.bmp")));
         QCOMPARE(session->folder.read("1.bmp"), face);
     }
 
@@ -402,12 +401,12 @@ private slots:
         QPointer<Form2> chooser = chooserWith([&](const QString &path) -> QImage {
             tried << path;
             if (tried.size() == 1 && failure == "picture")
-                throw host::PictureError(path, host::PictureError::Reason::NotAPicture);
+                throw pictures::PictureError(path, pictures::PictureError::Reason::NotAPicture);
             if (tried.size() == 1 && failure == "file")
                 throw FileError::system("x.bmp", FileAction::Open, EIO);
             if (tried.size() == 1)
                 throw std::logic_error("a defect");
-            return host::loadPicture(qpath(session->folder / "pictures/face.bmp"));
+            return decodeHere(qpath(session->folder / "pictures/face.bmp"));
         });
         QSignalSpy defects(chooser.data(), &Form2::defect);
         ui(chooser).Dir1->setPath("/");
@@ -434,7 +433,7 @@ private slots:
         QStringList tried;
         QPointer<Form2> chooser = chooserWith([&](const QString &path) -> QImage {
             tried << path;
-            return host::loadPicture(qpath(session->folder / "pictures/face.bmp"));
+            return decodeHere(qpath(session->folder / "pictures/face.bmp"));
         });
         ui(chooser).Dir1->setPath("/");
         QCOMPARE(ui(chooser).File1->path(), QString("/"));
@@ -484,11 +483,11 @@ private slots:
         QCOMPARE(session->folder.read("5.bmp"), face);
         QCOMPARE(session->folder.read("1.bmp"), session->folder.read("player1.bmp"));
         QCOMPARE(shownIn(ui(*session->form).Image1),
-                 asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
+                 asShown(decodeHere(qpath(session->folder / "5.bmp"))));
         session->form->Command4_Click(0);
         session->form->Command4_Click(4);
         QCOMPARE(shownIn(ui(*session->form).Image1),
-                 asShown(host::loadPicture(qpath(session->folder / "5.bmp"))));
+                 asShown(decodeHere(qpath(session->folder / "5.bmp"))));
     }
 
     void oneChooserAtATimeAndEachOpeningStartsAfresh()
@@ -592,6 +591,7 @@ private slots:
         FaultyFileOps ops(session->folder.ops());
         session->form = openEditor(ops);
         QVERIFY(session->form);
+        QTRY_VERIFY(!shownIn(ui(*session->form).Image1).isNull()); // decoded apart
         const QImage image = shownIn(ui(*session->form).Image1);
         const auto files = session->folder.snapshot();
         Form2 *chooser = openChooser();

@@ -7,7 +7,6 @@
 #include "app/Startup.h"
 #include "editor/Form1.h"
 #include "folder/SystemFileOps.h"
-#include "host/Picture.h"
 #include "roster/DraftStore.h"
 
 #include <QMessageBox>
@@ -36,7 +35,7 @@ public:
     // A new session, its window shown and painted.
     bool start()
     {
-        form = openEditor(folder.ops(), host::loadPicture, nullptr, place);
+        form = openEditor(folder.ops(), {}, nullptr, place);
         if (!form)
             return false;
         form->show();

@@ -3,18 +3,19 @@
 #include "support/EditorSession.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
+#include "support/HostilePictures.h"
 #include "support/Ui.h"
 
 #include "app/Startup.h"
 #include "editor/Form1.h"
 #include "folder/FileOps.h"
 #include "host/OptionGroup.h"
-#include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/Plurals.h"
 #include "host/TextBox.h"
 #include "roster/GameFiles.h"
 #include "roster/RosterFile.h"
+#include "support/Loaders.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -33,7 +34,7 @@ const std::vector<std::string> gameFiles = {"players.dat", "player1.bmp", "playe
 // The picture in a file of the folder, as the portrait box shows it.
 QImage pictureOf(const GameFolder &folder, const std::string &name)
 {
-    return asShown(host::loadPicture(QString::fromStdString((folder / name).string())));
+    return asShown(decodeHere(QString::fromStdString((folder / name).string())));
 }
 
 std::string rosterText(const PlayerRoster &roster)
@@ -108,7 +109,8 @@ private slots:
         QCOMPARE(ui(*s.form).Text1->text(), QString::fromStdString(first.name));
         QCOMPARE(ui(*s.form).Text2->text(), QString::fromStdString(first.description));
         QCOMPARE(ui(*s.form).Text3->text(), QString::fromStdString(first.powerName));
-        QCOMPARE(shownIn(ui(*s.form).Image1), pictureOf(s.folder, "1.bmp"));
+        // The portrait, once decoded apart: the window did not wait for it.
+        QTRY_COMPARE(shownIn(ui(*s.form).Image1), pictureOf(s.folder, "1.bmp"));
         QVERIFY(s.form->roster() == GameFolder::sampleRoster()); // no design text got in
         for (int player = 1; player <= PlayerCount; ++player) {
             QCOMPARE(s.folder.read(std::to_string(player) + ".bmp"),
@@ -256,31 +258,47 @@ private slots:
         QCOMPARE(ui(*s.form).Text1->text(), QString("Typed last"));
     }
 
+    // A working copy that cannot be shown shows an empty portrait, no message; the box says
+    // why, in its tooltip and to a screen reader.
     void unreadableWorkingCopyShowsNoPicture_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: the working copy is gone
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("not a picture") << QByteArray("garbage");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << QByteArray() << "its working copy is gone";
+        QTest::newRow("not a picture") << QByteArray("garbage") << "it is not a picture";
         const std::string bmp = makeBitmap(80, 80, 1, 2, 3);
-        QTest::newRow("truncated") << QByteArray::fromStdString(bmp.substr(0, 1000));
+        QTest::newRow("truncated")
+            << QByteArray::fromStdString(bmp.substr(0, 1000)) << "it is cut short";
         std::string huge = bmp;
         huge[18] = huge[19] = huge[22] = huge[23] = '\x7F'; // claims 32639 by 32639 pixels
-        QTest::newRow("a header claiming a huge size") << QByteArray::fromStdString(huge);
+        QTest::newRow("a header claiming a huge size")
+            << QByteArray::fromStdString(huge) << "it is cut short";
+        QTest::newRow("a PNG of 10000 by 10000 pixels")
+            << pngClaiming(QSize(10000, 10000))
+            << "it is 10000 by 10000 pixels, more than the 50 million Varnoth shows";
     }
     void unreadableWorkingCopyShowsNoPicture()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, why);
         EditorSession s;
         QVERIFY(s.start());
-        QVERIFY(!shownIn(ui(*s.form).Image1).isNull());
+        QTRY_VERIFY(!shownIn(ui(*s.form).Image1).isNull());
+        QVERIFY(ui(*s.form).Image1->toolTip().isEmpty());
         if (content.isNull())
             std::filesystem::remove(s.folder / "2.bmp");
         else
             s.folder.write("2.bmp", content.toStdString());
         s.form->Command4_Click(1);
+        const QString said = "player2.bmp is not shown: " + why;
+        QTRY_COMPARE(ui(*s.form).Image1->toolTip(), said);
+        QCOMPARE(ui(*s.form).Image1->accessibleDescription(), said);
         QVERIFY(shownIn(ui(*s.form).Image1).isNull());
         QVERIFY(ui(*s.form).Image1->pixmap().isNull());
         QVERIFY(s.messages.messages.empty());
+        s.form->Command4_Click(0); // a portrait shown says nothing of the one before
+        QTRY_VERIFY(!shownIn(ui(*s.form).Image1).isNull());
+        QVERIFY(ui(*s.form).Image1->toolTip().isEmpty());
     }
 
     // A killed save's temporaries go once the window is up (reading a folder of many files

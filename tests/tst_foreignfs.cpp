@@ -142,7 +142,7 @@ private slots:
 
         // Switching, typing, an attribute, and a picture through the chooser.
         form->Command4_Click(2);
-        QVERIFY(ui(*form).Image1->hasPicture());
+        QTRY_VERIFY(ui(*form).Image1->hasPicture()); // decoded apart
         ui(*form).Text1->setText("Foreign");
         form->Command2_Click();
         form->Option1_Click(5);

@@ -6,13 +6,13 @@
 #include "folder/SaveJournal.h"
 #include "folder/SystemFileOps.h"
 #include "host/CodePage.h"
-#include "host/DecodeCost.h"
 #include "host/FailureText.h"
 #include "host/Guarded.h"
 #include "host/OptionGroup.h"
-#include "host/Picture.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
+#include "pictures/Fitting.h"
+#include "pictures/PictureError.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -28,108 +28,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-
-// A 24-bit bitmap with an info header of headerSize bytes (40, or 108 and 124 for the V4 and
-// V5 headers); a negative height stores the rows top-down.
-std::string bitmapWithHeader(int headerSize, int width, int height)
-{
-    const int rowSize = (width * 3 + 3) / 4 * 4;
-    const int imageSize = rowSize * std::abs(height);
-    std::string bmp;
-    const auto put16 = [&](int v) {
-        bmp += static_cast<char>(v & 0xFF);
-        bmp += static_cast<char>((v >> 8) & 0xFF);
-    };
-    const auto put32 = [&](int v) {
-        put16(v & 0xFFFF);
-        put16((v >> 16) & 0xFFFF);
-    };
-    bmp += "BM";
-    put32(14 + headerSize + imageSize);
-    put32(0);
-    put32(14 + headerSize);
-    for (const int v : {headerSize, width, height})
-        put32(v);
-    put16(1);
-    put16(24);
-    for (const int v : {0, imageSize, 2835, 2835, 0, 0})
-        put32(v);
-    bmp.append(static_cast<std::size_t>(headerSize - 40), '\0'); // masks, colour space: none
-    bmp.append(static_cast<std::size_t>(imageSize), '\x40');
-    return bmp;
-}
-
-// A progressive JPEG whose last pass is repeated extra times (the decoder takes each again).
-QByteArray progressiveJpeg(int extraPasses)
-{
-    QImage picture(64, 48, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(picture);
-    // Coded data never holds FF DA, so the last one starts the last pass; FF D9 ends it all.
-    const qsizetype last = bytes.lastIndexOf("\xFF\xDA");
-    const QByteArray pass = bytes.mid(last, bytes.size() - 2 - last);
-    bytes.insert(bytes.size() - 2, pass.repeated(extraPasses));
-    return bytes;
-}
-
-// A picture of noise: its coded data holds stuffed FF 00 pairs all through each scan.
-QImage noise(int width, int height)
-{
-    QRandomGenerator random(7);
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, random.generate() | 0xFF000000);
-    }
-    return picture;
-}
-
-// A 32-bit bitmap with bit fields (compression 3): the info header, then the three masks.
-QByteArray bitFieldBitmap(int width, int height)
-{
-    QByteArray bytes =
-        bitmapHeaders(width, height, 32, 3, 14 + 40 + 12, qsizetype(width) * height * 4);
-    for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu})
-        putLittle(bytes, mask, 4);
-    for (int i = 0; i < width * height; ++i)
-        putLittle(bytes, 0x00336699 + i, 4);
-    return bytes;
-}
-
-// The same bitmap with a V5 info header (124 bytes): the pixels further on.
-QByteArray withV5Header(const QByteArray &bitmap)
-{
-    constexpr int More = 124 - 40;
-    QByteArray bytes = bitmap.left(14 + 40);
-    const std::uint32_t offset = 14 + 124;
-    std::memcpy(bytes.data() + 10, &offset, 4);
-    const std::uint32_t size = bitmap.size() + More, headerSize = 124;
-    std::memcpy(bytes.data() + 2, &size, 4);
-    std::memcpy(bytes.data() + 14, &headerSize, 4);
-    QByteArray more(More, '\0');
-    std::memcpy(more.data() + 16, "BGRs", 4); // colour space: sRGB; no masks, no profile
-    return bytes + more + bitmap.mid(14 + 40);
-}
-
-// The toolkit reads GIF but cannot write it: the smallest GIF there is, 1 by 1, and the same
-// of the older kind.
-const QByteArray Gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04"
-                     "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-                     "D\x01\x00;",
-                     43);
-const QByteArray
-    OldGif("GIF87a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
-           "\x01\x00\x01\x00\x00\x02\x02"
-           "D\x01\x00;",
-           35);
 
 class HostTest : public QObject
 {
@@ -383,282 +281,6 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), group[afterDown]);
     }
 
-    void picturesLoad_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("24-bit bitmap")
-            << QByteArray::fromStdString(makeBitmap(80, 80, 200, 10, 10)) << QSize(80, 80);
-        QTest::newRow("odd width, padded rows")
-            << QByteArray::fromStdString(makeBitmap(3, 5, 1, 2, 3)) << QSize(3, 5);
-        QImage png(12, 7, QImage::Format_RGB32);
-        png.fill(Qt::green);
-        QByteArray pngBytes;
-        QBuffer buffer(&pngBytes);
-        buffer.open(QIODevice::WriteOnly);
-        png.save(&buffer, "PNG");
-        QTest::newRow("a PNG named .bmp") << pngBytes << QSize(12, 7);
-        QByteArray jpegBytes;
-        QBuffer jpeg(&jpegBytes);
-        jpeg.open(QIODevice::WriteOnly);
-        QVERIFY(png.save(&jpeg, "JPEG"));
-        QTest::newRow("a JPEG named .bmp") << jpegBytes << QSize(12, 7);
-        QTest::newRow("a progressive JPEG named .bmp") << progressiveJpeg(0) << QSize(64, 48);
-        QTest::newRow("a GIF named .bmp") << Gif << QSize(1, 1);
-        QTest::newRow("a bitmap with a V5 header, top-down")
-            << QByteArray::fromStdString(bitmapWithHeader(124, 6, -4)) << QSize(6, 4);
-        QTest::newRow("an older GIF (87a) named .bmp") << OldGif << QSize(1, 1);
-        // Noise: stuffed FF 00 pairs all through its coded data, none of them a segment.
-        QTest::newRow("a JPEG in as many scans as a picture may have")
-            << jpegInScans(noise(64, 48), host::MostJpegScans) << QSize(64, 48);
-        QTest::newRow("a 32-bit bitmap with bit fields") << bitFieldBitmap(12, 12) << QSize(12, 12);
-    }
-    void picturesLoad()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QSize, size);
-        GameFolder folder;
-        folder.write("p.bmp", bytes.toStdString());
-        const QImage picture =
-            host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
-        QCOMPARE(picture.size(), size);
-    }
-
-    void badPicturesAreRefused_data()
-    {
-        using Reason = host::PictureError::Reason;
-        QTest::addColumn<QByteArray>("bytes"); // null: no file
-        QTest::addColumn<int>("reason");
-        QTest::newRow("missing") << QByteArray() << int(Reason::CannotOpen);
-        QTest::newRow("not a picture")
-            << QByteArray("just some text, not a bitmap") << int(Reason::NotAPicture);
-        const std::string whole = makeBitmap(80, 80, 1, 2, 3);
-        QTest::newRow("truncated bitmap")
-            << QByteArray::fromStdString(whole.substr(0, whole.size() / 2))
-            << int(Reason::Incomplete);
-        // Rows of 9 bytes padded to 12: without the padding, 84 bytes would look enough.
-        const std::string padded = makeBitmap(3, 3, 1, 2, 3);
-        QTest::newRow("truncated bitmap whose rows are padded")
-            << QByteArray::fromStdString(padded.substr(0, padded.size() - 6))
-            << int(Reason::Incomplete);
-        std::string huge = makeBitmap(4, 4, 1, 2, 3);
-        huge[18] = huge[19] = huge[22] = huge[23] = '\x7F'; // claims 32639 by 32639 pixels
-        QTest::newRow("header claiming a huge size")
-            << QByteArray::fromStdString(huge) << int(Reason::Undecodable);
-        QTest::newRow("empty file") << QByteArray("") << int(Reason::NotAPicture);
-        // Drawings cost as much as their content asks: never decoded.
-        QTest::newRow("an SVG drawing named .bmp")
-            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"80\">"
-                          "<circle cx=\"40\" cy=\"40\" r=\"30\" fill=\"red\"/></svg>\n")
-            << int(Reason::NotAPicture);
-        const auto cut = [](const std::string &bitmap) {
-            return QByteArray::fromStdString(bitmap.substr(0, bitmap.size() - 3 * 12));
-        };
-        QTest::newRow("a JPEG in thousands of passes")
-            << progressiveJpeg(2000) << int(Reason::TooManyPasses);
-        QTest::newRow("a truncated top-down bitmap")
-            << cut(bitmapWithHeader(40, 12, -12)) << int(Reason::Incomplete);
-        QTest::newRow("a truncated bitmap with a V4 header")
-            << cut(bitmapWithHeader(108, 12, 12)) << int(Reason::Incomplete);
-        QTest::newRow("a truncated bitmap with a V5 header")
-            << cut(bitmapWithHeader(124, 12, 12)) << int(Reason::Incomplete);
-        QTest::newRow("a JPEG in one scan more than a picture may have")
-            << jpegInScans(noise(64, 48), host::MostJpegScans + 1) << int(Reason::TooManyPasses);
-        // Bit fields (compression 3) are how 32-bit bitmaps are often written: uncompressed.
-        const QByteArray fields = bitFieldBitmap(12, 12);
-        QTest::newRow("a truncated 32-bit bitmap with bit fields")
-            << fields.left(fields.size() - 2 * 12 * 4) << int(Reason::Incomplete);
-    }
-    void badPicturesAreRefused()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, reason);
-        GameFolder folder;
-        const QString path = QString::fromStdString((folder / "p.bmp").string());
-        if (!bytes.isNull())
-            folder.write("p.bmp", bytes.toStdString());
-        try {
-            host::loadPicture(path);
-            QFAIL("loaded");
-        } catch (const host::PictureError &e) {
-            QCOMPARE(e.file, path);
-            QCOMPARE(int(e.reason), reason);
-        }
-    }
-
-    // A big plain bitmap is read only as far as the box shows it; the box shows exactly what
-    // the whole picture, decoded and thinned, would give. Other big pictures are decoded
-    // whole.
-    void bigPicturesForABox_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("readInPart");
-        QImage picture(1003, 701, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256));
-        }
-        const auto encoded = [](const QImage &image, const char *format) {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, format);
-            return bytes;
-        };
-        const QByteArray bottomUp = encoded(picture, "BMP");
-        QTest::newRow("24-bit, bottom-up") << bottomUp << true;
-        // The same rows stored from the top: the height's sign says so.
-        QByteArray topDown = bottomUp.left(54);
-        const qsizetype stride = (picture.width() * 3 + 3) / 4 * 4;
-        for (int y = picture.height() - 1; y >= 0; --y)
-            topDown += bottomUp.mid(54 + y * stride, stride);
-        const qint32 negative = -picture.height();
-        std::memcpy(topDown.data() + 22, &negative, 4);
-        QTest::newRow("24-bit, top-down") << topDown << true;
-        // Its pixels further on than after the usual header.
-        QTest::newRow("24-bit with a V5 header") << withV5Header(bottomUp) << true;
-        QTest::newRow("tall and narrow")
-            << encoded(picture.transformed(QTransform().rotate(90)), "BMP") << true;
-        QTest::newRow("8-bit, a palette: decoded whole")
-            << encoded(picture.convertToFormat(QImage::Format_Indexed8), "BMP") << false;
-        QTest::newRow("a PNG: decoded whole") << encoded(picture, "PNG") << false;
-        QTest::newRow("small: decoded whole")
-            << encoded(picture.copy(0, 0, 500, 400), "BMP") << false;
-    }
-    void bigPicturesForABox()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, readInPart);
-        GameFolder folder;
-        folder.write("p.bmp", bytes.toStdString());
-        const QSize box(80, 80);
-        const QString path = QString::fromStdString((folder / "p.bmp").string());
-        const QImage whole = host::loadPicture(path);
-        const auto file = openPickedFile(path.toStdString());
-        const QImage forBox = host::readPictureFor(*file, path, box);
-        QCOMPARE(forBox.size() == host::PictureBox::thinnedSize(box), readInPart);
-        QCOMPARE(host::PictureBox::fitted(forBox, box), host::PictureBox::fitted(whole, box));
-    }
-
-    // A picture for the box costs at most the portrait's budget: one whose decoding would cost
-    // more is refused before any of it is decoded (TooCostly, or cut short: Incomplete), and
-    // a big JPEG is decoded at a reduced size. Whatever the format, header or scan count.
-    void costlyPicturesForABox_data()
-    {
-        using Reason = host::PictureError::Reason;
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("reason"); // -1: decoded
-        QTest::addColumn<QSize>("size"); // decoded
-        const int decoded = -1;
-        const QSize reduced = host::PictureBox::thinnedSize(QSize(80, 80));
-        // The largest picture the toolkit decodes (128 MiB at 32 bits a pixel).
-        const QImage largest = filled(5790, 5790);
-        QTest::newRow("a progressive JPEG in as many scans as allowed, at the largest size")
-            << jpegInScans(largest, host::MostJpegScans) << int(Reason::TooCostly) << QSize();
-        QTest::newRow("a JPEG of the largest size in one scan: at a reduced size")
-            << encoded(largest, "jpeg") << decoded << reduced;
-        QTest::newRow("a progressive JPEG of 3000 by 2000 in ten scans: at a reduced size")
-            << jpegInScans(filled(3000, 2000), 10) << decoded << reduced;
-        QTest::newRow("a JPEG in one scan more than a picture may have")
-            << jpegInScans(noise(64, 48), host::MostJpegScans + 1) << int(Reason::TooManyPasses)
-            << QSize();
-        QTest::newRow("a large PNG")
-            << encoded(largest, "png") << int(Reason::TooCostly) << QSize();
-        QTest::newRow("a PNG of 1200 by 900: whole")
-            << encoded(filled(1200, 900), "png") << decoded << QSize(1200, 900);
-        QTest::newRow("a run-length bitmap of the largest size")
-            << runLengthBitmap(5790, 5790) << int(Reason::TooCostly) << QSize();
-        QTest::newRow("a run-length bitmap of 1000 by 1000: whole")
-            << runLengthBitmap(1000, 1000) << decoded << QSize(1000, 1000);
-        QTest::newRow("an older GIF (87a)") << OldGif << decoded << QSize(1, 1);
-        QTest::newRow("a GIF whose codes unpack far past its pixels")
-            << gifThatUnpacksForever(64 << 10) << int(Reason::TooCostly) << QSize();
-        // Huge headers, little data.
-        QTest::newRow("a PNG header claiming 5700 by 5700")
-            << pngClaiming(QSize(5700, 5700)) << int(Reason::TooCostly) << QSize();
-        QTest::newRow("a progressive JPEG header claiming 5790 by 5790")
-            << jpegClaiming(jpegInScans(filled(64, 48), 10), QSize(5790, 5790))
-            << int(Reason::TooCostly) << QSize();
-        QTest::newRow("a run-length bitmap claiming 5790 by 5790, ending at once")
-            << runLengthBitmap(5790, 0).replace(22, 4, QByteArray("\xA2\x16\x00\x00", 4))
-            << int(Reason::TooCostly) << QSize();
-        QTest::newRow("a 32-bit bitmap header claiming 5000 by 5000")
-            << bitmapHeaders(5000, 5000, 32, 0, 54, qsizetype(5000) * 5000 * 4) +
-                   QByteArray(64, '\x40')
-            << int(Reason::Incomplete) << QSize();
-        QByteArray screen = Gif;
-        screen.replace(6, 4, QByteArray("\x88\x13\x88\x13", 4)); // 5000 by 5000, one pixel
-        QTest::newRow("a GIF screen of 5000 by 5000 with one pixel")
-            << screen << int(Reason::TooCostly) << QSize();
-    }
-    void costlyPicturesForABox()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, reason);
-        QFETCH(QSize, size);
-        GameFolder folder;
-        folder.write("p.bmp", bytes.toStdString());
-        const QString path = QString::fromStdString((folder / "p.bmp").string());
-        const auto file = openPickedFile(path.toStdString());
-        try {
-            const QImage picture = host::readPictureFor(*file, path, QSize(80, 80));
-            QCOMPARE(-1, reason);
-            QCOMPARE(picture.size(), size);
-        } catch (const host::PictureError &e) {
-            QCOMPARE(int(e.reason), reason);
-        }
-    }
-
-    // A header claiming the largest sizes a bitmap can name is refused, not read: nothing
-    // overflows on the way (the sanitizer build would stop at it).
-    void aBitmapClaimingAHugeSizeIsRefused()
-    {
-        for (const int height : {0x7FFFFFFF, -0x7FFFFFFF}) {
-            std::string bytes = makeBitmap(4, 4, 1, 2, 3);
-            const qint32 width = 0x7FFFFFFF;
-            std::memcpy(bytes.data() + 18, &width, 4);
-            std::memcpy(bytes.data() + 22, &height, 4);
-            GameFolder folder;
-            folder.write("p.bmp", bytes);
-            const QString path = QString::fromStdString((folder / "p.bmp").string());
-            const auto file = openPickedFile(path.toStdString());
-            QVERIFY_THROWS_EXCEPTION(host::PictureError,
-                                     host::readPictureFor(*file, path, QSize(80, 80)));
-        }
-    }
-
-    // A big plain bitmap cut short is refused, read in part or not.
-    void aBigBitmapCutShortIsRefused()
-    {
-        QImage picture(1000, 1000, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "BMP");
-        GameFolder folder;
-        folder.write("p.bmp", bytes.left(bytes.size() / 2).toStdString());
-        const QString path = QString::fromStdString((folder / "p.bmp").string());
-        const auto file = openPickedFile(path.toStdString());
-        try {
-            host::readPictureFor(*file, path, QSize(80, 80));
-            QFAIL("read");
-        } catch (const host::PictureError &e) {
-            QCOMPARE(int(e.reason), int(host::PictureError::Reason::Incomplete));
-        }
-    }
-
-    void bitmapsSaveByteForByte()
-    {
-        // An 80 by 80 24-bit bitmap comes back as the same bytes after a load and a save.
-        const std::string original = makeBitmap(80, 80, 12, 34, 56);
-        GameFolder folder;
-        folder.write("p.bmp", original);
-        const QImage picture =
-            host::loadPicture(QString::fromStdString((folder / "p.bmp").string()));
-        QCOMPARE(host::encodeBitmap(picture).toStdString(), original);
-    }
-
     // It keeps what it shows, not the picture: a big portrait costs no more than a small one.
     void pictureBoxKeepsOnlyWhatItShows()
     {
@@ -670,7 +292,7 @@ private slots:
         QVERIFY(box.hasPicture());
         QCOMPARE(box.pixmap().size(), QSize(80, 80)); // shown stretched
         QCOMPARE(box.pixmap().toImage(),
-                 QPixmap::fromImage(host::PictureBox::fitted(big, box.size())).toImage());
+                 QPixmap::fromImage(pictures::fitted(big, box.size())).toImage());
         big.fill(Qt::blue); // the caller's picture is not shared with the box
         QCOMPARE(box.pixmap().toImage().pixelColor(40, 40), QColor(Qt::red));
         box.clearPicture();
@@ -847,7 +469,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, sentence);
-        using Reason = host::PictureError::Reason;
+        using Reason = pictures::PictureError::Reason;
         const std::map<QString, std::function<void()>> failures = {
             {"system", [] { throw FileError::system("players.dat", FileAction::Replace, ENOSPC); }},
             {"missing", [] { throw FileError::missingLine("/game/players.dat", 41); }},
@@ -884,9 +506,9 @@ private slots:
                                       {"players.dat", "player1.bmp"}, {"art/two.bmp"});
              }},
             {"damaged", [] { throw FileError::damaged(".varnoth-save.journal"); }},
-            {"picture", [] { throw host::PictureError("/p/face.bmp", Reason::NotAPicture); }},
-            {"incomplete", [] { throw host::PictureError("cut.bmp", Reason::Incomplete); }},
-            {"folder", [] { throw host::PictureError("/p/old", FileError::Kind::Folder); }},
+            {"picture", [] { throw pictures::PictureError("/p/face.bmp", Reason::NotAPicture); }},
+            {"incomplete", [] { throw pictures::PictureError("cut.bmp", Reason::Incomplete); }},
+            {"folder", [] { throw pictures::PictureError("/p/old", FileError::Kind::Folder); }},
             {"memory", [] { throw std::bad_alloc(); }},
         };
         try {

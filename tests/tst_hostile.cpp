@@ -4,6 +4,7 @@
 #include "support/Controls.h"
 #include "support/EditorSession.h"
 #include "support/GameFolder.h"
+#include "support/HostilePictures.h"
 #include "support/Ui.h"
 
 #include "app/Startup.h"
@@ -211,42 +212,34 @@ private slots:
         QCOMPARE(s.folder.read("2.bmp"), drawing); // the working copy as it was
     }
 
-    // A portrait whose decoding would cost far past its budget (huge headers over a little
-    // data: decoded, they would each take 100 MiB or more) shows as an empty image, silently,
-    // at start-up and at a switch, as one that is not a picture does.
-    void aCostlyPortraitShowsEmpty_data()
+    // A portrait that cannot be shown (more pixels than any working copy may hold, or a
+    // bitmap header claiming the most a bitmap can) shows as an empty image, silently but
+    // for its reason in the box, at start-up and at a switch, and the next portrait shows.
+    void aPortraitThatCannotBeShownShowsEmpty_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QImage small(64, 48, QImage::Format_RGB32);
-        small.fill(Qt::darkCyan);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(true);
-        QVERIFY(writer.write(small));
-        const qsizetype frame = jpeg.indexOf("\xFF\xC2");
-        jpeg.replace(frame + 5, 4, QByteArray("\x16\xA2\x16\xA2", 4)); // 5790 by 5790
-        QTest::newRow("a progressive JPEG claiming 5790 by 5790") << jpeg;
-        // 5000 by 5000, one pixel in it.
-        QTest::newRow("a GIF screen of 5000 by 5000")
-            << QByteArray("GIF89a\x88\x13\x88\x13\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00"
-                          "\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-                          "D\x01\x00;",
-                          35);
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a PNG of 10000 by 10000")
+            << pngClaiming(QSize(10000, 10000)) << "it is 10000 by 10000 pixels";
+        QTest::newRow("a bitmap claiming 2^31 by 2^31")
+            << bitmapHeaders(0x7FFFFFFF, 0x7FFFFFFF, 24, 0, 54, 0) << "it is cut short";
     }
-    void aCostlyPortraitShowsEmpty()
+    void aPortraitThatCannotBeShownShowsEmpty()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
         EditorSession s;
         s.folder.write("player1.bmp", bytes.toStdString());
         s.folder.write("player2.bmp", bytes.toStdString());
         QVERIFY(s.open());
         QVERIFY(!ui(*s.form).Image1->hasPicture());
+        QVERIFY2(ui(*s.form).Image1->toolTip().contains(why),
+                 qPrintable(ui(*s.form).Image1->toolTip()));
         s.form->Command4_Click(1);
+        QTRY_VERIFY(ui(*s.form).Image1->toolTip().startsWith("player2.bmp is not shown: " + why));
         QVERIFY(!ui(*s.form).Image1->hasPicture());
         s.form->Command4_Click(2); // a portrait that is a picture still shows
-        QVERIFY(ui(*s.form).Image1->hasPicture());
+        QTRY_VERIFY(ui(*s.form).Image1->hasPicture());
         QVERIFY(s.messages.messages.empty());
     }
 

@@ -63,6 +63,8 @@ check "the menu entry is installed" test -f /usr/share/applications/org.varnoth.
 check "the icon is installed" test -f /usr/share/icons/hicolor/48x48/apps/org.varnoth.varnoth.png
 check "the man page is installed" bash -c "man -w varnoth | grep -q '/usr/share/man/man1/varnoth.1.gz'"
 check "the metainfo is installed" test -f /usr/share/metainfo/org.varnoth.varnoth.metainfo.xml
+check "the picture decoder is installed where a package keeps its own programs" \
+  test -x /usr/libexec/varnoth/varnoth-decode
 check "the program carries no run path of its own" \
   bash -c "! readelf -d /usr/bin/varnoth | grep -qE 'R(UN)?PATH'"
 
@@ -76,6 +78,8 @@ xs_start || exit 1
 app=$!
 main=$(xs_wait_window Varnoth 20)
 check "the installed editor opens the game" test -n "$main"
+check "and decodes its portraits with the installed decoder" \
+  pgrep -f -x /usr/libexec/varnoth/varnoth-decode
 xs_click "$main" $(player_button 4)
 xs_click "$main" $save_button
 saved=$(xs_wait_window Saved)
@@ -92,7 +96,7 @@ DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq --purge varnoth >"$scratch/
 status=$?
 check "apt-get removes the package (status $status)" test $status = 0
 [ $status = 0 ] && installed=no
-check "and the program is gone" test ! -e /usr/bin/varnoth
+check "and the program is gone, its decoder too" test ! -e /usr/bin/varnoth -a ! -e /usr/libexec/varnoth
 check "with its menu entry" test ! -e /usr/share/applications/org.varnoth.varnoth.desktop
 
 checks_done

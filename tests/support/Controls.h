@@ -5,6 +5,7 @@
 #include "editor/Form1.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
+#include "pictures/Fitting.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -148,5 +149,5 @@ inline QImage shownIn(const host::PictureBox *box)
 }
 inline QImage asShown(const QImage &picture, QSize size = QSize(80, 80))
 {
-    return QPixmap::fromImage(host::PictureBox::fitted(picture, size)).toImage();
+    return QPixmap::fromImage(pictures::fitted(picture, size)).toImage();
 }

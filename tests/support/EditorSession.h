@@ -30,13 +30,18 @@ public:
         form = openEditor(ops ? *ops : folder.ops());
         return form != nullptr;
     }
-    // Starts the editor and shows it, as a user has it.
+    // Starts the editor and shows it, as a user has it: the window up, and its first
+    // portrait there (or the reason it is not), once decoded apart.
     bool open(FileOps *ops = nullptr)
     {
         if (!start(ops))
             return false;
         form->show();
-        return QTest::qWaitForWindowActive(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return false;
+        const MainControls c(*form);
+        return QTest::qWaitFor(
+            [&] { return c.Image1->hasPicture() || !c.Image1->toolTip().isEmpty(); }, 5000);
     }
 
     MainControls controls() const { return MainControls(*form); }

@@ -39,6 +39,12 @@ public:
         ops_.step("finish", FileAction::Flush, name_);
         real_->finish();
     }
+    // Handed to a writer of its own (the picture decoder): what it writes is one write.
+    int descriptor() const override
+    {
+        ops_.step("write", FileAction::Write, name_);
+        return real_->descriptor();
+    }
 
 private:
     FaultyFileOps &ops_;

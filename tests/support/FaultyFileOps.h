@@ -11,8 +11,9 @@
 
 // The file operations of another FileOps (the real ones, usually), one of which can be
 // made to fail: the failAt-th operation (counting from 1) throws instead of running. Every
-// open, read, create, write, adopt, finish, rename, remove, status, folder sync and listing
-// counts as one operation; after countCloses(), so does each real close of a written file.
+// open, read, create, write (or a descriptor handed to a writer of its own), adopt, finish,
+// rename, remove, status, folder sync and listing counts as one operation; after countCloses(), so
+// does each real close of a written file.
 class FaultyFileOps : public FileOps
 {
 public:

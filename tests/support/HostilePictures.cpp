@@ -80,6 +80,71 @@ QByteArray pngClaiming(QSize size)
     return bytes;
 }
 
+namespace {
+
+// A PNG chunk: its length, type, data and checksum.
+QByteArray chunk(const char *type, const QByteArray &data)
+{
+    QByteArray bytes(4, '\0');
+    putBig(bytes, 0, static_cast<std::uint32_t>(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    bytes += body;
+    QByteArray sum(4, '\0');
+    putBig(sum, 0, crc32(body));
+    return bytes + sum;
+}
+
+// A zlib stream, as a PNG holds it (qCompress puts the length first).
+QByteArray zlib(const QByteArray &data)
+{
+    return qCompress(data, 9).mid(4);
+}
+
+} // namespace
+
+QByteArray pngWithFiller(int filler)
+{
+    QByteArray header(13, '\0'); // 1 by 1, 8-bit grey
+    putBig(header, 0, 1);
+    putBig(header, 4, 1);
+    header[8] = 8;
+    QByteArray rows(2, '\0'); // filter byte, one pixel
+    rows += QByteArray(filler << 20, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib(rows)) +
+           chunk("IEND", {});
+}
+
+QByteArray pngOfOneGrey(int width, int height)
+{
+    QByteArray header(13, '\0'); // 8-bit grey
+    putBig(header, 0, static_cast<std::uint32_t>(width));
+    putBig(header, 4, static_cast<std::uint32_t>(height));
+    header[8] = 8;
+    const QByteArray rows = QByteArray(qsizetype(width + 1) * height, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib(rows)) +
+           chunk("IEND", {});
+}
+
+QByteArray pngWithTextChunks(int chunks, int mib)
+{
+    QByteArray bytes = encoded(filled(16, 16), "png");
+    const qsizetype end = bytes.size() - 12; // before IEND
+    QByteArray text;
+    const QByteArray one =
+        chunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(mib << 20, '\0')));
+    for (int i = 0; i < chunks; ++i)
+        text += one;
+    return bytes.insert(end, text);
+}
+
+QByteArray arithmeticJpeg(QByteArray jpeg)
+{
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    if (frame >= 0)
+        jpeg[frame + 1] = '\xC9';
+    return jpeg;
+}
+
 // A bitmap's file header and info header (40 bytes) for pixels of that size, at offset.
 QByteArray bitmapHeaders(int width, int height, int bits, int compression, int offset,
                          qsizetype pixels, int colours)

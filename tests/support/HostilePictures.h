@@ -24,6 +24,16 @@ QByteArray bitmapHeaders(int width, int height, int bits, int compression, int o
                          qsizetype pixels, int colours = 0);
 // An 8-bit run-length bitmap of one grey: two bytes for every 255 pixels.
 QByteArray runLengthBitmap(int width, int height);
+// A PNG of one pixel whose compressed pixels go on with filler MiB of zeros, which the codec
+// inflates after the last row: a few kilobytes on the disk.
+QByteArray pngWithFiller(int filler);
+// A PNG of width by height pixels of one grey, a few dozen kilobytes however large: its
+// decoding costs what its size does.
+QByteArray pngOfOneGrey(int width, int height);
+// A PNG of 16 by 16 with chunks compressed text chunks of MiB zeros each.
+QByteArray pngWithTextChunks(int chunks, int mib);
+// A JPEG marked as arithmetic-coded (SOF9) over its Huffman-coded data.
+QByteArray arithmeticJpeg(QByteArray jpeg);
 // A GIF of 100 by 100 whose codes unpack to far more pixels than it has.
 QByteArray gifThatUnpacksForever(int dataSize);
 
