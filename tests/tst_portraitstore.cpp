@@ -64,6 +64,25 @@ private slots:
         QCOMPARE(folder.read("8.bmp"), std::string("a small picture"));
     }
 
+    // A picture for a player replaces that player's working copy: swapping it for another of
+    // its size at the budget's very edge is no growth of the game.
+    void aPictureSwappedForOneOfItsSizeAtTheBudgetsEdge()
+    {
+        GameFolder folder;
+        folder.populate();
+        PortraitStore store(folder.ops());
+        for (int player = 1; player <= PlayerCount; ++player)
+            store.openWorkingCopy(player);
+        const std::size_t size = 1 << 20;
+        store.storeWorkingCopy(8, std::string(size, 'a'));
+        const std::uint64_t others = PortraitsLimit - size;
+        for (int player = 1; player <= 7; ++player) // large, but sparse: the rest of the budget
+            fs::resize_file(folder / (std::to_string(player) + ".bmp"),
+                            others / 7 + (player == 1 ? others % 7 : 0));
+        QVERIFY_THROWS_NO_EXCEPTION(store.storeWorkingCopy(8, std::string(size, 'b')));
+        QCOMPARE(folder.read("8.bmp"), std::string(size, 'b'));
+    }
+
     // A file that ends before the size it had when opened is never copied in part.
     void aFileCutShortWhileCopiedIsNoCopy()
     {
