@@ -159,9 +159,11 @@ const long Allowed[] = {
     SYS_recvmsg,
     SYS_sendto,
     SYS_recvfrom,
-#ifdef __SANITIZE_ADDRESS__
-    SYS_pipe2, // how the sanitizers tell whether memory may be read
-#endif
+    // A thread's event loop wakes through one (the toolkit scales big pictures in threads),
+    // the sanitizers test memory with the other: descriptors of the process's own, that reach
+    // nothing outside it.
+    SYS_eventfd2,
+    SYS_pipe2,
 };
 
 sock_filter statement(std::uint16_t code, std::uint32_t k)

@@ -399,6 +399,9 @@ private slots:
             << huge << 1500 << int(Reason::Incomplete);
         QTest::newRow("a plain picture of 2000 by 1500")
             << encoded(noise(2000, 1500), "png") << 5000 << -1;
+        // Scaled in threads of the decoder's own, which its confinement lets it make.
+        QTest::newRow("a JPEG of 5790 by 5790")
+            << encoded(filled(5790, 5790), "jpeg") << 5000 << -1;
     }
     void hostilePicturesEndWithinTheirDeadline()
     {
