@@ -1,6 +1,7 @@
 #include "app/OpenGame.h"
 
 #include "app/Startup.h"
+#include "host/FolderWorker.h"
 #include "host/MessageBox.h"
 #include "host/Texts.h"
 
@@ -27,23 +28,29 @@ bool isGameFileName(const QString &name)
 
 } // namespace
 
-bool enterGameFolder(const QString &folder)
+bool enterGameFolder(const QString &folder, host::FolderWorker *worker)
 {
-    QFileInfo place(folder);
-    // A game's own file, as a file manager hands it over ("Open With"): its folder is meant.
-    if (place.exists() && !place.isDir() && isGameFileName(place.fileName()))
-        place = QFileInfo(place.absolutePath());
-    const QString whole = QDir::toNativeSeparators(QDir::cleanPath(place.absoluteFilePath()));
-    QString why;
-    if (!place.exists())
-        why = texts::NoSuchFolder();
-    else if (!place.isDir() && place.isFile())
-        why = texts::FileNotFolder().arg(QDir::toNativeSeparators(place.absolutePath()));
-    else if (!place.isDir())
-        why = texts::NotAFolder();
-    else if (::chdir(QFile::encodeName(whole).constData()) != 0) // QDir::setCurrent drops why
-        why = texts::FolderNotEntered().arg(QString::fromLocal8Bit(std::strerror(errno)));
-    else
+    // Looked at and entered on the folder's thread: a folder that does not answer holds up
+    // no window.
+    const auto [whole, why] = host::runOn(worker, [&] {
+        QFileInfo place(folder);
+        // A game's own file, as a file manager hands it over ("Open With"): its folder is
+        // meant.
+        if (place.exists() && !place.isDir() && isGameFileName(place.fileName()))
+            place = QFileInfo(place.absolutePath());
+        const QString whole = QDir::toNativeSeparators(QDir::cleanPath(place.absoluteFilePath()));
+        QString why;
+        if (!place.exists())
+            why = texts::NoSuchFolder();
+        else if (!place.isDir() && place.isFile())
+            why = texts::FileNotFolder().arg(QDir::toNativeSeparators(place.absolutePath()));
+        else if (!place.isDir())
+            why = texts::NotAFolder();
+        else if (::chdir(QFile::encodeName(whole).constData()) != 0) // QDir::setCurrent drops why
+            why = texts::FolderNotEntered().arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::pair{whole, why};
+    });
+    if (why.isEmpty())
         return true;
     reportStartFailure(texts::StartFailedText().arg(whole, why));
     return false;

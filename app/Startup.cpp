@@ -5,6 +5,7 @@
 #include "folder/GameLock.h"
 #include "folder/SaveJournal.h"
 #include "host/FailureText.h"
+#include "host/FolderWorker.h"
 #include "host/Fonts.h"
 #include "host/MessageBox.h"
 #include "host/Plurals.h"
@@ -102,13 +103,16 @@ QString windowSystemFailure(const QStringList &toolkitSaid)
     return texts::UnreachableDisplayText();
 }
 
-std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
+std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site,
+                                   host::FolderWorker *worker)
 {
     auto elsewhere = GameLock::Elsewhere::Refuse;
     std::string approved; // the lock the user chose to open the game over
     for (;;) {
         try {
-            return std::make_unique<GameLock>(folder, elsewhere, site, approved);
+            return host::runOn(worker, [&] {
+                return std::make_unique<GameLock>(folder, elsewhere, site, approved);
+            });
         } catch (const GameLock::Held &held) {
             if (held.elsewhere && held.holder) {
                 // Nothing here can tell whether that editor still runs: the user decides.
@@ -143,7 +147,8 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site)
 }
 
 std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPicture,
-                                  const GameLock *lock, std::optional<DraftPlace> drafts)
+                                  const GameLock *lock, std::optional<DraftPlace> drafts,
+                                  host::FolderWorker *worker)
 {
     try {
         GameHooks hooks;
@@ -154,7 +159,7 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPict
         if (lock)
             hooks.checkStillHeld = [lock] { lock->check(); };
         auto main = std::make_unique<Form1>(ops, std::move(loadPicture), std::move(hooks),
-                                            std::move(drafts));
+                                            std::move(drafts), worker);
         startupTrace::mark("window built");
         main->Form_Load();
         startupTrace::mark("first player shown");

@@ -10,6 +10,9 @@
 #include <memory>
 
 class FolderHandle;
+namespace host {
+class FolderWorker;
+}
 class Form1;
 class GameLock;
 class QIcon;
@@ -37,17 +40,21 @@ void reportStartFailure(const QString &text);
 // running editor of this machine holds it, or the lock cannot be taken, says so in a
 // message box and gives nothing. An editor on another machine is named, and the user asked
 // whether to open the game anyway. site: this machine, as the lock sees it.
-std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site = LockSite::here());
+// worker: the folder's thread, where the lock's steps run (none: here).
+std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site = LockSite::here(),
+                                   host::FolderWorker *worker = nullptr);
 
 // Makes the main window and runs its start-up on the game ops reaches. When start-up
 // fails, says why in a message box and gives nothing back; the working copies made so far
 // are gone again and no game file has changed (or the message says which did, when a save
 // cut short could not be finished).
 // lock: the game's lock, asked before anything changes the game for good (none: no check).
-// drafts: where the unsaved work is kept (none: nowhere).
+// drafts: where the unsaved work is kept (none: nowhere). worker: the folder's thread (none:
+// the window's own).
 std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPicture = {},
                                   const GameLock *lock = nullptr,
-                                  std::optional<DraftPlace> drafts = std::nullopt);
+                                  std::optional<DraftPlace> drafts = std::nullopt,
+                                  host::FolderWorker *worker = nullptr);
 
 // A defect reported by a window: says so, and ends the event loop with a failure status.
 void endOnDefect(const QString &what);

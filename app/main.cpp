@@ -8,6 +8,7 @@
 #include "app/StartupTrace.h"
 #include "editor/Form1.h"
 #include "host/Application.h"
+#include "host/FolderWorker.h"
 #include "host/Texts.h"
 
 #include <QDir>
@@ -89,6 +90,9 @@ int main(int argc, char **argv)
     // the close shows can hold the end back.
     EndRequests ends;
     startupTrace::mark("signals");
+    // Every step on the game's folder runs on its own thread: the window never waits on it.
+    // Made before the game, gone after it.
+    host::FolderWorker worker;
     std::unique_ptr<GameSession> game;
     bool ended = false;
     QObject::connect(&ends, &EndRequests::requested, &app, [&game, &ended] {
@@ -112,8 +116,8 @@ int main(int argc, char **argv)
                 return EXIT_SUCCESS; // Cancel: the user changed their mind
             folder = askAt = *chosen;
         }
-        if (folder.isEmpty() || enterGameFolder(folder))
-            game = GameSession::open();
+        if (folder.isEmpty() || enterGameFolder(folder, &worker))
+            game = GameSession::open(worker);
         if (ended)
             return EXIT_SUCCESS;
         if (!game && !asking)
@@ -121,6 +125,8 @@ int main(int argc, char **argv)
     }
     Form1 &main = game->editor();
     QObject::connect(&main, &Form1::defect, &endOnDefect);
+    // A close ends the program within a second, whatever the folder does.
+    QObject::connect(&main, &Form1::ending, &app, [] { host::endWithin(1); });
     app.onFailure = [&main](std::exception_ptr failure) { main.reportDefect(failure); };
     QObject::connect(&main, &Form1::firstPainted, &app, [] {
         startupTrace::mark("first paint");

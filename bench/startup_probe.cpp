@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "editor/Form1.h"
 #include "host/Application.h"
+#include "host/FolderWorker.h"
 #endif
 
 #include "app/StartupTrace.h"
@@ -112,7 +113,8 @@ int main(int argc, char **argv)
     setUpApplication();
     std::fprintf(stderr, "application %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
     // As the program opens a game: the folder, the lock, then the editor.
-    const auto game = GameSession::open();
+    host::FolderWorker worker;
+    const auto game = GameSession::open(worker);
     std::fprintf(stderr, "editor opened %.1f ms\n", sinceMain.nsecsElapsed() / 1e6);
     if (!game)
         return 1;

@@ -4,6 +4,7 @@
 #include "chooser/Lists.h"
 #include "host/AccessibleRoles.h"
 #include "host/FailureText.h"
+#include "host/FolderWorker.h"
 #include "host/Fonts.h"
 #include "host/Guarded.h"
 #include "host/MessageBox.h"
@@ -34,13 +35,14 @@ constexpr QSize PortraitBox(80, 80);
 
 } // namespace
 
-Form2::Form2(PortraitStore &portraits, std::function<int()> currentPlayer, const QWidget *over,
+Form2::Form2(PortraitStore &portraits, host::FolderWorker &worker,
+             std::function<int()> currentPlayer, const QWidget *over,
              pictures::PictureLoader loadPicture)
     // No parent and no dialog flag: either would name an owner (transient-for), and the
     // desktop would then keep the chooser above the player buttons. A plain widget, so no
     // button answers Enter or Esc.
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      portraits_(portraits), currentPlayer_(std::move(currentPlayer)),
+      portraits_(portraits), worker_(worker), currentPlayer_(std::move(currentPlayer)),
       loadPicture_(std::move(loadPicture)), reading_(new FolderReading(this))
 {
     setObjectName(QStringLiteral("Form2"));
@@ -223,12 +225,13 @@ void Form2::loadInto(const QString &path, int player)
                            static_cast<unsigned>(::getegid())};
     // The working copy first, written by the decoder into its temporary: if it cannot be
     // made, the portrait shown stays as it was.
-    PortraitStore::StagedCopy staged = portraits_.stageNewPicture(player);
+    PortraitStore::StagedCopy staged =
+        worker_.run([this, player] { return portraits_.stageNewPicture(player); });
     const QImage shown = loadPicture_(path, staged.file->descriptor(), PortraitBox);
     if (closed_)
         return; // closed meanwhile, and the working copies maybe gone: nothing is written
-    portraits_.commitNewPicture(staged, QFile::encodeName(QFileInfo(path).fileName()).toStdString(),
-                                from);
+    const std::string name = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
+    worker_.run([this, &staged, &name, &from] { portraits_.commitNewPicture(staged, name, from); });
     emit pictureLoaded(player, shown);
 }
 

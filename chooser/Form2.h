@@ -14,6 +14,9 @@ class FileList;
 class FolderList;
 class FolderReading;
 class PortraitStore;
+namespace host {
+class FolderWorker;
+}
 class QLabel;
 class QPushButton;
 
@@ -34,8 +37,9 @@ public:
     // Writes working copies into portraits for the player currentPlayer gives (1 to 8) at
     // the moment of Load, opens centred over the window over (which does not own it),
     // reads pictures with loadPicture.
-    Form2(PortraitStore &portraits, std::function<int()> currentPlayer, const QWidget *over,
-          pictures::PictureLoader loadPicture);
+    // Every step on the game's folder runs on worker, the folder's thread.
+    Form2(PortraitStore &portraits, host::FolderWorker &worker, std::function<int()> currentPlayer,
+          const QWidget *over, pictures::PictureLoader loadPicture);
 
     void Drive1_Change();
     void Dir1_Change();
@@ -67,6 +71,7 @@ private:
     QLabel *Label1;
 
     PortraitStore &portraits_;
+    host::FolderWorker &worker_;
     std::function<int()> currentPlayer_;
     pictures::PictureLoader loadPicture_;
     FolderReading *reading_; // of the folder shown, for both lists

@@ -1,6 +1,9 @@
 #include "editor/Editing.h"
 
 #include "host/CodePage.h"
+#include "host/FolderWorker.h"
+
+#include <mutex>
 
 int Currentplayer = 0;
 
@@ -14,11 +17,13 @@ void store(std::string &field, const QString &shown)
 
 } // namespace
 
-Editing::Editing(FileOps &ops, GameHooks hooks) : files_(ops, std::move(hooks)) {}
+Editing::Editing(FileOps &ops, GameHooks hooks, host::FolderWorker &worker)
+    : worker_(worker), files_(ops, std::move(hooks))
+{}
 
 void Editing::open()
 {
-    roster_ = saved_ = files_.open();
+    roster_ = saved_ = worker_.run([this] { return files_.open(); });
     Currentplayer = 0;
     Currentpage = NoPage;
 }
@@ -78,30 +83,70 @@ void Editing::choose(int index)
 
 SaveReport Editing::save()
 {
-    SaveReport report = files_.save(roster_);
-    saved_ = roster_;
+    const PlayerRoster roster = roster_;
+    SaveReport report = worker_.run([this, &roster] { return files_.save(roster); });
+    saved_ = roster;
     return report;
 }
 
 std::vector<FileError> Editing::discard()
 {
-    return files_.discard();
+    return worker_.run([this] { return files_.discard(); });
+}
+
+std::optional<Editing::Discarded> Editing::discardWithin(std::chrono::milliseconds wait)
+{
+    auto outcome = std::make_shared<Discarded>();
+    auto mutex = std::make_shared<std::mutex>();
+    worker_.post([this, outcome, mutex] {
+        Discarded d;
+        try {
+            d.failures = files_.discard();
+        } catch (...) {
+            d.takenOver = std::current_exception();
+        }
+        std::lock_guard lock(*mutex);
+        *outcome = std::move(d);
+    });
+    if (!worker_.finishWithin(wait))
+        return std::nullopt;
+    std::lock_guard lock(*mutex);
+    return *outcome;
 }
 
 std::vector<FileError> Editing::unsaveableFiles()
 {
-    try {
-        return files_.unreplaceable();
-    } catch (const FileError &) {
-        return {}; // the save says what stops it, when the user saves
-    }
+    return worker_.run([this]() -> std::vector<FileError> {
+        try {
+            return files_.unreplaceable();
+        } catch (const FileError &) {
+            return {}; // the save says what stops it, when the user saves
+        }
+    });
 }
 
 void Editing::tidyUp()
 {
-    try {
-        files_.removeLeftovers();
-    } catch (const FileError &) {
-        // What stays is hidden and never read.
-    }
+    worker_.post([this] {
+        try {
+            files_.removeLeftovers();
+        } catch (const FileError &) {
+            // What stays is hidden and never read.
+        }
+    });
+}
+
+std::string Editing::fingerprint()
+{
+    return worker_.run([this] { return files_.fingerprint(); });
+}
+
+std::unique_ptr<InputFile> Editing::readWorkingCopy(int player)
+{
+    return worker_.run([this, player] { return portraits().readWorkingCopy(player); });
+}
+
+void Editing::storeWorkingCopy(int player, const std::string &bytes)
+{
+    worker_.run([this, player, &bytes] { portraits().storeWorkingCopy(player, bytes); });
 }

@@ -27,6 +27,9 @@ QString newHolder(const GameLock::TakenOver &e)
                                     QString::fromStdString(e.holder->user));
 }
 
+// How long a close waits for the folder before it leaves the working copies be.
+constexpr std::chrono::milliseconds CloseWait{700};
+
 QString playerList(const std::vector<int> &players)
 {
     QStringList numbers;
@@ -84,7 +87,7 @@ void Form1::showPortraitOf(int slot)
     // length of a frame at a switch, which an ordinary portrait takes.
     Image1->clearPicture();
     try {
-        const auto file = editing_.portraits().readWorkingCopy(player);
+        const auto file = editing_.readWorkingCopy(player);
         pictures::checkBeforeDecoding(file->descriptor(), portrait);
         portraitJob_ = decoder_->start(
             {pictures::PictureDecoder::Kind::ForBox, file->descriptor(), -1, Image1->size(),
@@ -182,7 +185,7 @@ void Form1::Command6_Click()
     // The chooser reads the player shown at its Load: if the user switched players
     // meanwhile, the picture is the new player's.
     chooser_ = new Form2(
-        editing_.portraits(), [] { return playerNumber(Currentplayer); }, this,
+        editing_.portraits(), *worker_, [] { return playerNumber(Currentplayer); }, this,
         loadPicture_ ? loadPicture_ : pictures::decoderLoader(*decoder_));
     connect(chooser_, &Form2::pictureLoaded, this,
             guard<int, const QImage &>([this](int player, const QImage &picture) {
@@ -192,7 +195,7 @@ void Form1::Command6_Click()
                 // The new working copy, kept in the draft as it is now.
                 if (drafts_) {
                     try {
-                        drafts_->picked(player, editing_.portraits().readWorkingCopy(player));
+                        drafts_->picked(player, editing_.readWorkingCopy(player));
                     } catch (const FileError &) {
                         // Gone already: nothing to keep.
                     }
@@ -205,20 +208,29 @@ void Form1::Command6_Click()
 void Form1::Form_Unload(bool &Cancel)
 {
     Q_UNUSED(Cancel); // closing always goes on; unsaved changes are not asked about
+    emit ending();
     if (chooser_)
         chooser_->close(); // no picture may be written once the working copies are gone
     // What is unsaved stays in the draft, for the next start to offer back.
     if (drafts_)
         drafts_->flush();
     tidyUp(); // if the window closed before it was ever painted
+    // A close ends within a second, whatever the folder does: the copies it could not
+    // remove in time are the next start's to sweep.
     QString text;
-    try {
-        const std::vector<FileError> failures = editing_.discard();
-        if (failures.empty())
-            return;
-        text = texts::CloseFailedText().arg(host::failureText(failures));
-    } catch (const GameLock::TakenOver &e) {
-        text = texts::CloseTakenOverText().arg(newHolder(e)); // nothing of ours to remove
+    const std::optional<Editing::Discarded> discarded = editing_.discardWithin(CloseWait);
+    if (!discarded) {
+        text = texts::CloseStalledText();
+    } else if (discarded->takenOver) {
+        try {
+            std::rethrow_exception(discarded->takenOver);
+        } catch (const GameLock::TakenOver &e) {
+            text = texts::CloseTakenOverText().arg(newHolder(e)); // nothing of ours to remove
+        }
+    } else if (discarded->failures.empty()) {
+        return;
+    } else {
+        text = texts::CloseFailedText().arg(host::failureText(discarded->failures));
     }
     // On standard error in any case: a signal may end the box before anyone has read it.
     host::printMessage(text);
@@ -293,7 +305,7 @@ void Form1::restoreDraft(const Draft &draft)
         if (!picture)
             continue;
         try {
-            editing_.portraits().storeWorkingCopy(player, drafts_->pictureBytes(*picture));
+            editing_.storeWorkingCopy(player, drafts_->pictureBytes(*picture));
         } catch (const FileError &e) {
             notRestored.push_back(e);
         }

@@ -5,6 +5,7 @@
 #include "editor/DraftKeeper.h"
 #include "host/AccessibleRoles.h"
 #include "host/FailureText.h"
+#include "host/FolderWorker.h"
 #include "host/Fonts.h"
 #include "host/MessageBox.h"
 #include "host/OptionGroup.h"
@@ -26,6 +27,22 @@
 namespace {
 
 constexpr QSize ClientSize(578, 297);
+
+// The game's steps say what they do, for a wait that takes long.
+GameHooks withProgress(GameHooks hooks, host::FolderWorker &worker)
+{
+    auto before = std::move(hooks.progress);
+    hooks.progress = [&worker, before](GameStep step, const std::string &file, int done, int of) {
+        if (before)
+            before(step, file, done, of);
+        const QString name = QString::fromStdString(file);
+        worker.say((step == GameStep::Saving ? texts::SavingText() : texts::OpeningText())
+                       .arg(name)
+                       .arg(done)
+                       .arg(of));
+    };
+    return hooks;
+}
 constexpr int NameLimit = 15;
 constexpr int DescriptionLimit = 60;
 constexpr int PowerNameLimit = 20;
@@ -56,10 +73,13 @@ host::TextBox *makeTextBox(const char *objectName, int limit, const QString &tex
 } // namespace
 
 Form1::Form1(FileOps &ops, pictures::PictureLoader loadPicture, GameHooks hooks,
-             std::optional<DraftPlace> drafts)
+             std::optional<DraftPlace> drafts, host::FolderWorker *worker)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      editing_(ops, std::move(hooks)), loadPicture_(std::move(loadPicture)),
+      ownWorker_(worker ? nullptr : std::make_unique<host::FolderWorker>()),
+      worker_(worker ? worker : ownWorker_.get()),
+      editing_(ops, withProgress(std::move(hooks), *worker_), *worker_),
+      loadPicture_(std::move(loadPicture)),
       decoder_(new pictures::PictureDecoder(pictures::PictureDecoder::helperPath(), this))
 {
     decoder_->warmUp(); // loading its codecs while the window is built
@@ -88,6 +108,8 @@ Form1::~Form1()
     delete chooser_;
     drafts_.reset();
     delete decoder_; // no portrait arrives once the window is going
+    // What the folder's thread still does for this window ends before what it uses goes.
+    worker_->finishWithin(std::chrono::hours(24));
 }
 
 void Form1::buildControls()

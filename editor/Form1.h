@@ -23,6 +23,7 @@ class DraftKeeper;
 class Form2;
 
 namespace host {
+class FolderWorker;
 class OptionGroup;
 class PictureBox;
 class TextBox;
@@ -41,8 +42,11 @@ public:
     // hooks: what opening the game reports as it goes (the start-up trace), and the
     // lock's check before anything changes the game for good. drafts: where the unsaved
     // work is kept, and an earlier session's found (none: nowhere).
+    // worker: the game folder's thread, where every step on the folder runs (none: one of
+    // the window's own).
     explicit Form1(FileOps &ops, pictures::PictureLoader loadPicture = {}, GameHooks hooks = {},
-                   std::optional<DraftPlace> drafts = std::nullopt);
+                   std::optional<DraftPlace> drafts = std::nullopt,
+                   host::FolderWorker *worker = nullptr);
     ~Form1() override;
 
     // Start-up, players, save, picture, close: EditorController.cpp.
@@ -75,6 +79,8 @@ public:
 
 signals:
     void defect(const QString &what);
+    // The window is closing: the program ends.
+    void ending();
     // The window was painted for the first time (its frame is not out yet: what can wait
     // for it goes on through the event loop).
     void firstPainted();
@@ -127,6 +133,8 @@ private:
     host::OptionGroup *Option1;
     host::PictureBox *Image1;
 
+    std::unique_ptr<host::FolderWorker> ownWorker_; // where none was given
+    host::FolderWorker *worker_;
     Editing editing_;                     // the roster, the page shown, the game's files
     std::unique_ptr<DraftKeeper> drafts_; // none where drafts are not kept
     pictures::PictureLoader loadPicture_;

@@ -151,6 +151,33 @@ inline QString ReadOnlyGameText()
         "Varnoth", "This game cannot be saved as it is:\n\n%1\n\nYou can look at it and "
                    "edit it, but \"Save Attributes\" will not save until that is changed.");
 }
+// Work on the game's folder that takes long, said while it goes on.
+inline QString SavingText()
+{
+    return QCoreApplication::translate("Varnoth", "Saving %1, %2 of %3");
+}
+inline QString OpeningText()
+{
+    return QCoreApplication::translate("Varnoth", "Opening the game: %1, %2 of %3");
+}
+inline QString FolderWorkingText()
+{
+    return QCoreApplication::translate("Varnoth", "Working in the game's folder");
+}
+inline QString FolderStalledText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The game's folder is not answering (a network folder?). Varnoth is waiting "
+                   "for it; closing now leaves the game as it is: wholly saved or wholly as "
+                   "before.");
+}
+inline QString CloseStalledText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The game's folder is not answering: the working copies and the lock are "
+                   "left as they are, and go at the next start. No game file was changed.");
+}
+
 // Drafts: the work of a session that ended unsaved, offered back at the next start.
 inline QString DraftOfferTitle()
 {

@@ -151,6 +151,9 @@ PlayerRoster GameFiles::open()
             // Looked at above already: game[0] is players.dat, then the portraits.
             // A portrait grown since it was looked at is held to what is left.
             const int player = playerNumber(slot);
+            if (hooks_.progress)
+                hooks_.progress(GameStep::Opening, PortraitStore::portraitName(player), player,
+                                PlayerCount);
             staged.push_back(portraits_.stageWorkingCopy(
                 player, game[static_cast<std::size_t>(player)], std::min(CopyLimit, budget)));
             budget -= staged.back().made.size;
@@ -204,6 +207,9 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
     std::vector<std::unique_ptr<Replacement>> staged;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Target &target = targets[i];
+        if (hooks_.progress)
+            hooks_.progress(GameStep::Saving, target.name.string(), static_cast<int>(i) + 1,
+                            static_cast<int>(targets.size()));
         try {
             std::unique_ptr<Replacement> out;
             if (i == 0) {

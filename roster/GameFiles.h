@@ -21,9 +21,14 @@ struct SaveReport
     std::vector<FileError> notRemade;
 };
 
+// The game's long steps, for what they say of themselves.
+enum class GameStep { Opening, Saving };
+
 // What the game's files tell the program around them, and ask it; any may be empty.
 struct GameHooks
 {
+    // A file of step is being worked on: the done-th of of ("player5.bmp", 3, 9).
+    std::function<void(GameStep step, const std::string &file, int done, int of)> progress;
     // A step of GameFiles::open is done ("game files looked at", "roll-forward",
     // "players.dat and working copies"), for the start-up trace.
     std::function<void(const char *step)> stepDone;

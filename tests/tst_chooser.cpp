@@ -10,6 +10,7 @@
 #include "chooser/Form2.h"
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
+#include "host/FolderWorker.h"
 #include "host/Fonts.h"
 #include "host/PictureBox.h"
 #include "host/TextBox.h"
@@ -64,13 +65,14 @@ class ChooserTest : public QObject
         QImage picture;
     };
     std::unique_ptr<PortraitStore> store;
+    host::FolderWorker worker; // the chooser's own folder thread
     std::vector<Loaded> loaded;
     QPointer<Form2> chooserWith(std::function<QImage(const QString &path)> load)
     {
         store = std::make_unique<PortraitStore>(session->folder.ops());
         store->claimNames(); // the editor's working copies, as its record names them
         QPointer<Form2> chooser = new Form2(
-            *store, [] { return playerNumber(Currentplayer); }, session->form.get(),
+            *store, worker, [] { return playerNumber(Currentplayer); }, session->form.get(),
             loaderFrom(std::move(load)));
         connect(chooser, &Form2::pictureLoaded, chooser, [this](int player, const QImage &picture) {
             loaded.push_back({player, picture});

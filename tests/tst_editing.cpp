@@ -3,6 +3,7 @@
 #include "support/GameFolder.h"
 
 #include "editor/Editing.h"
+#include "host/FolderWorker.h"
 #include "roster/RosterFile.h"
 
 #include <QtTest>
@@ -41,7 +42,8 @@ private slots:
         roster[3].description = inFile.toStdString();
         GameFolder folder;
         folder.populate(roster);
-        Editing editing(folder.ops());
+        host::FolderWorker worker;
+        Editing editing(folder.ops(), {}, worker);
         editing.open();
         editing.switchTo(3);
         ShownTexts shown = editing.textsOf(3);
@@ -77,7 +79,8 @@ private slots:
         QFETCH(int, power);
         GameFolder folder;
         folder.populate();
-        Editing editing(folder.ops());
+        host::FolderWorker worker;
+        Editing editing(folder.ops(), {}, worker);
         editing.open();
         editing.switchTo(5);
         QCOMPARE(Currentplayer, 5); // what the chooser reads
@@ -100,7 +103,8 @@ private slots:
         roster[6].strength = 4;
         GameFolder folder;
         folder.populate(roster);
-        Editing editing(folder.ops());
+        host::FolderWorker worker;
+        Editing editing(folder.ops(), {}, worker);
         editing.open();
         editing.switchTo(6);
         QCOMPARE(editing.showPage(StrengthPage).selected, std::optional<int>(4));
@@ -113,7 +117,8 @@ private slots:
     {
         GameFolder folder;
         folder.populate();
-        Editing editing(folder.ops());
+        host::FolderWorker worker;
+        Editing editing(folder.ops(), {}, worker);
         editing.open();
         editing.switchTo(2);
         editing.showPage(PowerPage);

@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "editor/Form1.h"
 #include "folder/GameLock.h"
+#include "host/FolderWorker.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -393,7 +394,8 @@ private slots:
         folder.populate();
         InFolder in(folder.path());
         MessageRecorder messages;
-        auto session = GameSession::open();
+        host::FolderWorker worker;
+        auto session = GameSession::open(worker);
         QVERIFY(session);
         Form1 &editor = session->editor();
         ui(editor).Text1->setText("Changed");
@@ -500,7 +502,8 @@ private slots:
         const bool rootHadALock = fs::exists("/" + LockName);
 
         MessageRecorder messages;
-        auto session = GameSession::open();
+        host::FolderWorker worker;
+        auto session = GameSession::open(worker);
         QVERIFY(session);
         QVERIFY(fs::exists(LockName));
         QVERIFY(fs::exists("1.bmp"));

@@ -10,6 +10,7 @@
 #include "chooser/Form2.h"
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
+#include "host/FolderWorker.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -135,9 +136,10 @@ private slots:
         game.populate();
         QTemporaryDir elsewhere;
         QDir::setCurrent(elsewhere.path());
-        QVERIFY(enterGameFolder(qpath(game.path())));
+        host::FolderWorker worker;
+        QVERIFY(enterGameFolder(qpath(game.path()), &worker));
         MessageRecorder messages;
-        auto session = GameSession::open();
+        auto session = GameSession::open(worker);
         QVERIFY(session);
         Form1 &form = session->editor();
         QVERIFY(game.exists(".varnoth.lock"));
@@ -159,7 +161,8 @@ private slots:
         QTemporaryDir empty;
         QDir::setCurrent(empty.path());
         MessageRecorder messages;
-        QVERIFY(!GameSession::open());
+        host::FolderWorker worker;
+        QVERIFY(!GameSession::open(worker));
         QCOMPARE(messages.messages.size(), std::size_t(1));
         const QString text = messages.messages[0].text;
         QVERIFY2(text.contains(QFileInfo(empty.path()).canonicalFilePath()), qPrintable(text));

@@ -102,6 +102,8 @@ void FaultyFileOps::countCloses(SystemFileOps &system)
 void FaultyFileOps::step(const std::string &what, FileAction action, const fs::path &name)
 {
     log.push_back(what + " " + name.filename().string());
+    if (onStep)
+        onStep(log.back());
     if (count() == failAt || (failIf && failIf(log.back())))
         throw FileError::system(name, action, EIO);
 }

@@ -35,6 +35,9 @@ public:
     std::vector<Durability> created; // how each file created since the last reset must last
     // Files (by name) this user may not change, as a read-only file is for a user not root.
     std::set<std::string> readOnly;
+    // Called before each operation runs, with its log entry: a test may hold the step there
+    // for as long as it likes (a folder that stops answering), on whatever thread runs it.
+    std::function<void(const std::string &)> onStep;
 
     int count() const { return static_cast<int>(log.size()); }
     void reset(int failingStep = 0)
