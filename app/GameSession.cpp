@@ -41,7 +41,7 @@ std::unique_ptr<GameSession> GameSession::open(host::FolderWorker &worker,
         return nullptr;
     startupTrace::mark("lock");
     game->editor_ = openEditor(game->files_, std::move(loadPicture), game->lock_.get(),
-                               DraftPlace::forGame("."), &worker);
+                               worker.run([] { return DraftPlace::forGame("."); }), &worker);
     if (!game->editor_)
         return nullptr;
     return game;

@@ -5,8 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <filesystem>
-#include <optional>
+#include <memory>
 #include <vector>
 
 // One entry of a folder: its name and whether it is a folder itself.
@@ -17,10 +16,11 @@ struct FolderEntry
 };
 using FolderEntries = std::vector<FolderEntry>;
 
-// Reads the names in one folder a few milliseconds at a time from the event loop, so that
-// a folder of a hundred thousand files never freezes the window. One thread, no locks: it
-// is the event loop that interleaves the slices with the user's input. The chooser has one,
-// for the folder it shows, and hands what it read to both of its lists.
+// Reads the names in one folder on a thread of its own, so that neither a folder of a
+// hundred thousand files nor one on a network that stopped answering (the game's folder,
+// where the chooser opens) ever holds up the window. The chooser has one, for the folder it
+// shows, and hands what it read to both of its lists; a folder left before it was read is
+// dropped, however long its thread still waits.
 class FolderReading : public QObject
 {
     Q_OBJECT
@@ -31,21 +31,21 @@ public:
     // Starts reading folder, dropping any reading under way. A small folder is read whole
     // before this returns.
     void start(const QString &folder);
-    bool isRunning() const { return entries_.has_value(); }
+    bool isRunning() const { return current_ != nullptr; }
 
-    // How long one slice may hold the event loop.
-    static constexpr int SliceMilliseconds = 8;
+    // How long start() waits for a folder to be read before it lets the window go on.
+    static constexpr int WaitMilliseconds = 30;
 
 signals:
     // Every entry of the folder but the hidden ones, in the order the folder gives them.
     void finished(const FolderEntries &entries);
 
 private:
-    void readSlice();
+    struct Reading;
+    void deliverIfDone();
 
-    std::filesystem::directory_iterator iterator_;
-    std::optional<FolderEntries> entries_;
-    QTimer slices_;
+    std::shared_ptr<Reading> current_;
+    QTimer poll_;
 };
 
 // Sorts names as the lists show them: by name without regard to letter case. Each list

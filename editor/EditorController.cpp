@@ -4,6 +4,7 @@
 #include "chooser/Form2.h"
 #include "editor/DraftKeeper.h"
 #include "editor/DraftOffer.h"
+#include "host/FolderWorker.h"
 #include "folder/GameLock.h"
 #include "host/FailureText.h"
 #include "host/MessageBox.h"
@@ -87,8 +88,12 @@ void Form1::showPortraitOf(int slot)
     // length of a frame at a switch, which an ordinary portrait takes.
     Image1->clearPicture();
     try {
-        const auto file = editing_.readWorkingCopy(player);
-        pictures::checkBeforeDecoding(file->descriptor(), portrait);
+        // Opened and its first bytes looked at on the folder's thread.
+        const auto file = worker_->run([this, player, &portrait] {
+            auto opened = editing_.portraits().readWorkingCopy(player);
+            pictures::checkBeforeDecoding(opened->descriptor(), portrait);
+            return opened;
+        });
         portraitJob_ = decoder_->start(
             {pictures::PictureDecoder::Kind::ForBox, file->descriptor(), -1, Image1->size(),
              portrait, pictures::PortraitDeadline},
@@ -186,7 +191,9 @@ void Form1::Command6_Click()
     // meanwhile, the picture is the new player's.
     chooser_ = new Form2(
         editing_.portraits(), *worker_, [] { return playerNumber(Currentplayer); }, this,
-        loadPicture_ ? loadPicture_ : pictures::decoderLoader(*decoder_));
+        loadPicture_ ? loadPicture_ : pictures::decoderLoader(*decoder_, [this](auto open) {
+            return worker_->run(std::move(open));
+        }));
     connect(chooser_, &Form2::pictureLoaded, this,
             guard<int, const QImage &>([this](int player, const QImage &picture) {
                 // The chooser read the player shown at its click, so it is still shown.

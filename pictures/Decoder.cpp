@@ -366,18 +366,24 @@ PictureDecoder::Outcome PictureDecoder::run(const Job &job)
     return *result;
 }
 
-PictureLoader decoderLoader(PictureDecoder &decoder)
+PictureLoader decoderLoader(PictureDecoder &decoder,
+                            std::function<std::unique_ptr<InputFile>(OpenStep)> onFolderThread)
 {
-    return [&decoder](const QString &path, int into, QSize box) {
-        std::unique_ptr<InputFile> file;
-        try {
-            file = openPickedFile(QFile::encodeName(path).toStdString());
-        } catch (const FileError &e) {
-            if (e.problem == FileError::Problem::NotAFile)
-                throw PictureError(path, e.kind);
-            throw PictureError(path, PictureError::Reason::CannotOpen, systemText(e.systemError));
-        }
-        checkBeforeDecoding(file->descriptor(), path);
+    return [&decoder, onFolderThread](const QString &path, int into, QSize box) {
+        const OpenStep open = [path] {
+            std::unique_ptr<InputFile> file;
+            try {
+                file = openPickedFile(QFile::encodeName(path).toStdString());
+            } catch (const FileError &e) {
+                if (e.problem == FileError::Problem::NotAFile)
+                    throw PictureError(path, e.kind);
+                throw PictureError(path, PictureError::Reason::CannotOpen,
+                                   systemText(e.systemError));
+            }
+            checkBeforeDecoding(file->descriptor(), path);
+            return file;
+        };
+        const std::unique_ptr<InputFile> file = onFolderThread ? onFolderThread(open) : open();
         const PictureDecoder::Outcome outcome = decoder.run(
             {PictureDecoder::Kind::ToBitmap, file->descriptor(), into, box, path, PickedDeadline});
         if (outcome.failure)

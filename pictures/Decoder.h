@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folder/FileOps.h"
 #include "pictures/PictureError.h"
 
 #include <QImage>
@@ -113,7 +114,11 @@ private:
 // back. Throws PictureError or FileError.
 using PictureLoader = std::function<QImage(const QString &path, int into, QSize box)>;
 // The real one: the file opened as the user picked it (links followed, never blocking, a
-// regular file only), then decoded by decoder.
-PictureLoader decoderLoader(PictureDecoder &decoder);
+// regular file only), then decoded by decoder. onFolderThread runs the opening where the
+// program's file steps run (the file may be in a folder that stops answering); none: here.
+using OpenStep = std::function<std::unique_ptr<InputFile>()>;
+PictureLoader decoderLoader(
+    PictureDecoder &decoder,
+    std::function<std::unique_ptr<InputFile>(OpenStep)> onFolderThread = {});
 
 } // namespace pictures

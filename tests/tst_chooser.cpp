@@ -7,6 +7,7 @@
 #include "support/Ui.h"
 
 #include "app/Startup.h"
+#include "chooser/FolderReading.h"
 #include "chooser/Form2.h"
 #include "chooser/Lists.h"
 #include "editor/Form1.h"
@@ -18,6 +19,7 @@
 #include "support/Loaders.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -724,17 +726,20 @@ private slots:
         fs::create_directories(big / "sub1");
         fs::create_directories(big / "sub2");
         Form2 *chooser = openChooser();
+        QElapsedTimer clock;
+        clock.start();
         ui(chooser).Dir1->setPath(qpath(big));
-        QVERIFY(ui(chooser).File1->isListing()); // not all read inside the change
+        // Read on a thread of its own: the change waits a moment for it at most.
+        QVERIFY2(clock.elapsed() < FolderReading::WaitMilliseconds + 100,
+                 qPrintable(QString("%1 ms").arg(clock.elapsed())));
         QCOMPARE(ui(chooser).File1->path(), qpath(big));
         QTRY_VERIFY_WITH_TIMEOUT(!ui(chooser).File1->isListing(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!ui(chooser).Dir1->isListing(), 20000);
         QCOMPARE(ui(chooser).File1->fileNames().size(), qsizetype(200));
         QCOMPARE(ui(chooser).Dir1->findItems("sub", Qt::MatchContains).size(), qsizetype(2));
 
-        // Leaving the big folder while it is read: only the new folder's names arrive.
+        // Leaving the big folder while it is read: only the new folder's names stay.
         ui(chooser).Dir1->setPath(qpath(big));
-        QVERIFY(ui(chooser).File1->isListing());
         ui(chooser).Dir1->setPath(qpath(session->folder / "pictures"));
         QTRY_VERIFY(!ui(chooser).File1->isListing());
         QTest::qWait(50);
