@@ -164,4 +164,61 @@ check "a dead editor's lock of this computer is taken over at once" lock_says "p
 kill -TERM "$b"
 xs_wait_for 5 "B's end" ended "$b"
 
+# The server stops answering (its processes stopped): during a save, and at the start. The
+# editor answers, shows what it waits for, and a SIGTERM ends it within a second; once the
+# server goes on, the next start finds the game wholly as it was or wholly saved.
+server_processes() {
+  local listener
+  listener=$(cat "$lab/sshd.pid")
+  pgrep -P "$listener"
+  for child in $(pgrep -P "$listener"); do pgrep -P "$child"; done
+}
+stop_server() { server_processes | xargs -r kill -STOP; }
+go_on_server() { server_processes | xargs -r kill -CONT; }
+ends_within_a_second() { # PID: SIGTERM, then ended within 1 s
+  local t0=$SECONDS
+  kill -TERM "$1"
+  for _ in $(seq 20); do
+    ended "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+progress_window() { # PID: a second window of the editor (the wait's box)
+  [ "$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l)" -ge 2 ] ||
+    [ -n "$(xdotool search --onlyvisible --pid "$1" --name '^Varnoth$' 2>/dev/null)" ]
+}
+old_roster=$(md5sum <"$share/players.dat")
+start a one
+xs_wait_for 15 "editor A" has_window "$a"
+main=$(window_of "$a")
+xs_click "$main" 72 69 # the name box
+xs_key "$main" ctrl+a
+xs_type "$main" "Held up"
+stop_server
+xs_key "$main" ctrl+s
+sleep 1.5
+check "a save on a server that stopped: the window still answers" \
+  xdotool getwindowname "$main"
+check "... and shows what it waits for" progress_window "$a"
+check "... and a SIGTERM ends it within a second" ends_within_a_second "$a"
+go_on_server
+sleep 1
+start b one
+xs_wait_for 15 "editor B" has_window "$b"
+kill -TERM "$b"
+xs_wait_for 5 "B's end" ended "$b"
+new_roster=$(md5sum <"$share/players.dat")
+check "the next start finds players.dat wholly old or wholly saved" \
+  bash -c "[ '$new_roster' = '$old_roster' ] || grep -q 'Held up' '$share/players.dat'"
+check "and no hidden leftover of the save stays" \
+  bash -c "! ls -A '$share' | grep -q '^\\..*varnoth-.*\\.tmp$'"
+
+stop_server
+start c one
+sleep 2
+check "a start on a server that stopped shows what it waits for" progress_window "$c"
+check "... and a SIGTERM ends it within a second" ends_within_a_second "$c"
+go_on_server
+
 checks_done
