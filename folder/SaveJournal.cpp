@@ -148,7 +148,8 @@ bool SaveJournal::finish(FileOps &ops, const std::set<fs::path> &targets, unsign
     return true;
 }
 
-void SaveJournal::complete(FileOps &ops, const std::vector<Entry> &entries, bool rollForward)
+void SaveJournal::complete(FileOps &ops, const std::vector<Entry> &entries, bool rollForward,
+                           const std::function<bool(std::size_t i)> &placed)
 {
     std::optional<FileError> stop;
     std::vector<fs::path> saved, notSaved;
@@ -161,6 +162,12 @@ void SaveJournal::complete(FileOps &ops, const std::vector<Entry> &entries, bool
                 ops.rename(entries[i].temporary, entries[i].target);
             saved.push_back(entries[i].target);
         } catch (const FileError &e) {
+            // Looked at again before it is called a failure: in place after all?
+            if (placed && e.problem == FileError::Problem::System && e.systemError == ENOENT &&
+                placed(i)) {
+                saved.push_back(entries[i].target);
+                continue;
+            }
             // The others still go into place: the fewer files left old, the better.
             if (!stop)
                 stop = e;

@@ -4,6 +4,7 @@
 #include "folder/FileOps.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,11 @@ void write(FileOps &ops, const std::vector<Entry> &entries);
 // journal: the save is then whole. Throws UnfinishedSave when a rename or a flush fails:
 // the journal then stays. For a save cut short (rollForward), a temporary already gone was
 // renamed before the cut; in a save going on, it is a failure.
-void complete(FileOps &ops, const std::vector<Entry> &entries, bool rollForward = false);
+// In a save going on, a temporary found gone at its rename may yet have been renamed: a
+// network folder that lost the rename's answer asks again, and hears "no such file".
+// placed(i) looks: whether entries[i]'s target now holds what was staged (then it is saved).
+void complete(FileOps &ops, const std::vector<Entry> &entries, bool rollForward = false,
+              const std::function<bool(std::size_t i)> &placed = {});
 // Completes the save whose journal the game folder holds, if any; false when it holds none,
 // or only another user's that this user may not touch (in a shared sticky folder).
 // Only a save of this user's own is finished: the journal and each temporary it names are

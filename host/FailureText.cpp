@@ -141,6 +141,13 @@ QString failureText(const FileError &e)
             return tr("%1: is a chain of links too long to follow; Varnoth follows at most "
                       "eight short links inside the game folder. Link it to the file directly")
                 .arg(file);
+        // A copy that ends before the size the file had: on a network folder, the folder
+        // that stopped answering in the middle, far more often than a file cut meanwhile.
+        if (e.action == FileAction::Read && e.systemError == ENODATA)
+            return tr("%1: could not be read whole: it ended before its end, or its folder "
+                      "stopped answering (a network folder?). Try again once the folder "
+                      "answers")
+                .arg(file);
         return actionText(e.action).arg(file, systemText(e.systemError));
     case FileError::Problem::MissingLine:
         return tr("%1, line %2 (%3): missing (the file ends after line %4; it needs 48 lines)")

@@ -117,8 +117,8 @@ using PictureLoader = std::function<QImage(const QString &path, int into, QSize 
 // regular file only), then decoded by decoder. onFolderThread runs the opening where the
 // program's file steps run (the file may be in a folder that stops answering); none: here.
 using OpenStep = std::function<std::unique_ptr<InputFile>()>;
-PictureLoader decoderLoader(
-    PictureDecoder &decoder,
-    std::function<std::unique_ptr<InputFile>(OpenStep)> onFolderThread = {});
+PictureLoader
+decoderLoader(PictureDecoder &decoder,
+              std::function<std::unique_ptr<InputFile>(OpenStep)> onFolderThread = {});
 
 } // namespace pictures

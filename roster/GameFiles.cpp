@@ -205,6 +205,7 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
     // 2. Stage, each file whole on the disk beside its target. Dropped on a failure.
     SaveReport report;
     std::vector<std::unique_ptr<Replacement>> staged;
+    std::vector<CopyHash> stagedBytes; // what each staged file holds, to know it again
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Target &target = targets[i];
         if (hooks_.progress)
@@ -212,14 +213,17 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
                             static_cast<int>(targets.size()));
         try {
             std::unique_ptr<Replacement> out;
+            CopyHash bytes;
             if (i == 0) {
                 out = std::make_unique<Replacement>(ops_, target.place, Durability::Durable);
                 out->write(text);
+                bytes.add(text);
             } else {
                 const int player = static_cast<int>(i);
                 const fs::path workingCopy = PortraitStore::workingCopyName(player);
                 try {
-                    out = stageCopy(ops_, workingCopy, target.place, Durability::Durable);
+                    out = stageCopy(ops_, workingCopy, target.place, Durability::Durable, nullptr,
+                                    CopyLimit, nullptr, &bytes);
                 } catch (const FileError &e) {
                     if (!isLost(e, workingCopy))
                         throw;
@@ -229,6 +233,7 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
             }
             out->finish(target.metadata);
             staged.push_back(std::move(out));
+            stagedBytes.push_back(bytes);
         } catch (const FileError &e) {
             // Named as the user knows it, also where it is a link to another name.
             throw e.file == target.place ? e.about(target.name) : e;
@@ -255,7 +260,23 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
         out->release();
 
     // 4. Into place; an UnfinishedSave says what is saved and what is not.
-    SaveJournal::complete(ops_, entries);
+    SaveJournal::complete(ops_, entries, false, [&](std::size_t i) {
+        try {
+            // The staged bytes at the target, and the temporary gone: renamed after all.
+            const auto in = ops_.openRead(entries[i].target);
+            KeyedHash hash(stagedBytes[i].key());
+            std::uint64_t size = 0;
+            std::vector<char> buffer(std::size_t(64) << 10);
+            while (const std::size_t n = in->read(buffer.data(), buffer.size())) {
+                hash.add(std::string_view(buffer.data(), n));
+                size += n;
+            }
+            return size == stagedBytes[i].size() && hash.value() == stagedBytes[i].value() &&
+                   !ops_.status(entries[i].temporary).exists;
+        } catch (const FileError &) {
+            return false;
+        }
+    });
 
     for (int player : report.keptPortraits) {
         try {

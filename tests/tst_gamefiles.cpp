@@ -812,6 +812,7 @@ private slots:
         ops.atCommitPoint = atCommitPoint;
         GameFiles files(ops);
         files.open();
+        files.portraits().storeWorkingCopy(4, newPicture); // unlike what player4.bmp holds
         try {
             files.save(edited());
             QFAIL("called saved");
@@ -824,6 +825,30 @@ private slots:
     // A network or FUSE file system may report a write error only when the file is closed:
     // a staged file, or the journal, that fails to close is a failed save that changed
     // nothing, named as the user knows it.
+    // A rename whose answer a network folder lost, asked again: "no such file", the file
+    // being in place already. Looked at again, it is saved, and the save says so.
+    void aRenameAnsweredLateIsSaved()
+    {
+        GameFolder folder;
+        folder.populate();
+        struct AnsweringLate : FaultyFileOps
+        {
+            using FaultyFileOps::FaultyFileOps;
+            void rename(const fs::path &from, const fs::path &to) override
+            {
+                FaultyFileOps::rename(from, to);
+                if (to == "player4.bmp")
+                    throw FileError::system(to, FileAction::Replace, ENOENT);
+            }
+        } ops(folder.ops());
+        GameFiles files(ops);
+        files.open();
+        files.portraits().storeWorkingCopy(4, newPicture);
+        QVERIFY_THROWS_NO_EXCEPTION(files.save(edited()));
+        QCOMPARE(folder.read("player4.bmp"), newPicture);
+        QVERIFY(!folder.exists(".varnoth-save.journal"));
+    }
+
     void aFailedCloseIsAFailedSave_data()
     {
         QTest::addColumn<QString>("target"); // of the temporary whose close fails

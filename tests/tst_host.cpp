@@ -381,6 +381,10 @@ private slots:
         QTest::newRow("a system error")
             << "system"
             << "players.dat: could not be replaced: No space left on device";
+        QTest::newRow("a copy that ended early")
+            << "ended early"
+            << "player5.bmp: could not be read whole: it ended before its end, or its folder "
+               "stopped answering (a network folder?). Try again once the folder answers";
         QTest::newRow("a missing line") << "missing"
                                         << "players.dat, line 41 (player 7's special power): "
                                            "missing (the file ends after line 40; "
@@ -510,6 +514,8 @@ private slots:
             {"incomplete", [] { throw pictures::PictureError("cut.bmp", Reason::Incomplete); }},
             {"folder", [] { throw pictures::PictureError("/p/old", FileError::Kind::Folder); }},
             {"memory", [] { throw std::bad_alloc(); }},
+            {"ended early",
+             [] { throw FileError::system("player5.bmp", FileAction::Read, ENODATA); }},
         };
         try {
             failures.at(kind)();
