@@ -20,7 +20,7 @@ void onSignal(int number)
     // Only async-signal-safe calls here; a full pipe means an end is already on its way.
     [[maybe_unused]] const auto written = ::write(pipeEnds[0], &byte, 1);
     // Within a second, whatever waits on the folder (host::endWithin).
-    ::alarm(1);
+    host::endAfter(host::EndWait);
 }
 
 } // namespace
@@ -30,7 +30,7 @@ EndRequests::EndRequests(QObject *parent) : QObject(parent)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0)
         return; // the signals then end the program as they would without us
     notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
-    host::endWithin(0); // the end's own handler in place, nothing armed yet
+    host::endWithin(std::chrono::milliseconds(0)); // the end's handler in place, nothing armed
     connect(notifier_, &QSocketNotifier::activated, this, &EndRequests::receive);
     struct sigaction action
     {

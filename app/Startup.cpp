@@ -114,28 +114,53 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site,
                 return std::make_unique<GameLock>(folder, elsewhere, site, approved);
             });
         } catch (const GameLock::Held &held) {
-            if (held.elsewhere && held.holder) {
+            if (held.unreadable) {
+                reportStartFailure(texts::LockUnreadableText().arg(
+                    gameFolderName(), host::userName(held.owner.value_or(0))));
+                return nullptr;
+            }
+            if (held.elsewhere) {
                 // Nothing here can tell whether that editor still runs: the user decides.
-                const LockHolder &other = *held.holder;
-                const QString since = QLocale().toString(QDateTime::fromSecsSinceEpoch(other.since),
-                                                         QLocale::ShortFormat);
-                const QString text = texts::OpenElsewhereText().arg(
-                    gameFolderName(), QString::fromStdString(other.host),
-                    QString::fromStdString(other.user), since);
+                QString text;
+                if (held.holder) {
+                    const LockHolder &other = *held.holder;
+                    const QString since = QLocale().toString(
+                        QDateTime::fromSecsSinceEpoch(other.since), QLocale::ShortFormat);
+                    text = held.unseen
+                               ? texts::OpenUnseenText().arg(
+                                     gameFolderName(), QString::fromStdString(other.user), since)
+                               : texts::OpenElsewhereText().arg(
+                                     gameFolderName(), QString::fromStdString(other.host),
+                                     QString::fromStdString(other.user), since);
+                } else {
+                    text = texts::OpenUnseenText().arg(gameFolderName(), QStringLiteral("?"),
+                                                       QStringLiteral("?"));
+                }
                 host::printMessage(text); // also for whoever started it from a terminal
                 if (!host::askToGoOn(nullptr, texts::MainTitle(), text, texts::OpenAnyway()))
                     return nullptr;
                 elsewhere = GameLock::Elsewhere::TakeOver;
-                approved = other.token;
+                approved = held.holder ? held.holder->token : std::string();
                 continue;
             }
             QString holder;
-            if (held.holder)
+            if (held.holder && held.owner)
+                holder = texts::LockHolderOfUser()
+                             .arg(held.holder->pid)
+                             .arg(QString::fromStdString(held.holder->host),
+                                  host::userName(*held.owner));
+            else if (held.holder)
                 holder = texts::LockHolder()
                              .arg(held.holder->pid)
                              .arg(QString::fromStdString(held.holder->host));
             reportStartFailure(texts::AlreadyOpenText().arg(gameFolderName(), holder));
         } catch (const FileError &e) {
+            // A lock file the server keeps open: its editor runs there still.
+            if (e.problem == FileError::Problem::System && e.systemError == EBUSY &&
+                e.action == FileAction::Replace) {
+                reportStartFailure(texts::LockInUseText().arg(gameFolderName()));
+                return nullptr;
+            }
             // Said first where that is the reason: the detail names a file the user never made.
             reportStartFailure(
                 host::meansFolderNotWritable(e)
@@ -146,9 +171,8 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site,
     }
 }
 
-std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPicture,
-                                  const GameLock *lock, std::optional<DraftPlace> drafts,
-                                  host::FolderWorker *worker)
+std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPicture, GameLock *lock,
+                                  std::optional<DraftPlace> drafts, host::FolderWorker *worker)
 {
     try {
         GameHooks hooks;

@@ -52,7 +52,7 @@ std::unique_ptr<GameLock> lockGame(const FolderHandle &folder, LockSite site = L
 // drafts: where the unsaved work is kept (none: nowhere). worker: the folder's thread (none:
 // the window's own).
 std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPicture = {},
-                                  const GameLock *lock = nullptr,
+                                  GameLock *lock = nullptr,
                                   std::optional<DraftPlace> drafts = std::nullopt,
                                   host::FolderWorker *worker = nullptr);
 

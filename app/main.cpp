@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     Form1 &main = game->editor();
     QObject::connect(&main, &Form1::defect, &endOnDefect);
     // A close ends the program within a second, whatever the folder does.
-    QObject::connect(&main, &Form1::ending, &app, [] { host::endWithin(1); });
+    QObject::connect(&main, &Form1::ending, &app, [] { host::endWithin(host::EndWait); });
     app.onFailure = [&main](std::exception_ptr failure) { main.reportDefect(failure); };
     QObject::connect(&main, &Form1::firstPainted, &app, [] {
         startupTrace::mark("first paint");

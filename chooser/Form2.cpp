@@ -2,6 +2,7 @@
 
 #include "chooser/FolderReading.h"
 #include "chooser/Lists.h"
+#include "folder/GameLock.h"
 #include "host/AccessibleRoles.h"
 #include "host/FailureText.h"
 #include "host/FolderWorker.h"
@@ -196,6 +197,13 @@ void Form2::Command1_Click()
             remember(e);
         } catch (const FileError &e) {
             remember(e);
+        } catch (const GameLock::TakenOver &e) {
+            // Another editor's working copies are under these names now.
+            host::showMessage(this, texts::ChooserTitle(),
+                              texts::NotWrittenTakenOverText().arg(host::newHolder(e.holder)));
+            if (!closed_)
+                close();
+            return;
         }
         if (closed_)
             return;

@@ -19,15 +19,6 @@
 
 namespace {
 
-// Who took the game over, as the lock file says.
-QString newHolder(const GameLock::TakenOver &e)
-{
-    if (!e.holder)
-        return texts::TakenOverBySomeone();
-    return texts::TakenOverBy().arg(QString::fromStdString(e.holder->host),
-                                    QString::fromStdString(e.holder->user));
-}
-
 // How long a close waits for the folder before it leaves the working copies be.
 constexpr std::chrono::milliseconds CloseWait{700};
 
@@ -149,7 +140,7 @@ void Form1::Command5_Click()
         return;
     } catch (const GameLock::TakenOver &e) {
         host::showMessage(this, texts::SaveFailedTitle(),
-                          texts::SaveTakenOverText().arg(newHolder(e)));
+                          texts::SaveTakenOverText().arg(host::newHolder(e.holder)));
         return;
     }
 
@@ -232,7 +223,8 @@ void Form1::Form_Unload(bool &Cancel)
         try {
             std::rethrow_exception(discarded->takenOver);
         } catch (const GameLock::TakenOver &e) {
-            text = texts::CloseTakenOverText().arg(newHolder(e)); // nothing of ours to remove
+            text = texts::CloseTakenOverText().arg(
+                host::newHolder(e.holder)); // nothing of ours to remove
         }
     } else if (discarded->failures.empty()) {
         return;
@@ -315,6 +307,11 @@ void Form1::restoreDraft(const Draft &draft)
             editing_.storeWorkingCopy(player, drafts_->pictureBytes(*picture));
         } catch (const FileError &e) {
             notRestored.push_back(e);
+        } catch (const GameLock::TakenOver &e) {
+            // The draft's pictures stay in the draft; nothing goes into the other's copies.
+            host::showMessage(this, texts::MainTitle(),
+                              texts::NotWrittenTakenOverText().arg(host::newHolder(e.holder)));
+            break;
         }
     }
     drafts_->restored();

@@ -18,10 +18,6 @@ constexpr std::uint64_t RecordLimit = 64 << 10;
 // file's size for a moment after another computer replaced it (sshfs does, for a second),
 // and reads no further than that size, so every record is the same size.
 constexpr std::size_t RecordBlock = 4096;
-// How far a copy's time may move once it is made: a file system may keep it more coarsely
-// than it first showed it (FAT keeps two seconds, exFAT ten milliseconds).
-constexpr std::int64_t TimeSlack = 2'000'000'000;
-
 std::string hex(std::uint64_t value)
 {
     char text[17];
@@ -130,11 +126,9 @@ std::optional<CopyRecord::Made> CopyRecord::explaining(FileOps &ops, const std::
         if (!status.exists || status.isLink || status.leadsOut || !status.regular ||
             (owner_ && status.metadata.owner != *owner_))
             return std::nullopt;
-        std::erase_if(candidates, [&](const Made *m) {
-            const bool timed = m->modified != 0 && status.modified != 0;
-            return m->size != status.size || (timed && (m->modified - status.modified > TimeSlack ||
-                                                        status.modified - m->modified > TimeSlack));
-        });
+        // Not the time: a second mount of a network folder may show a time seconds old
+        // (sshfs keeps it for 20 s), and the bytes decide anyway.
+        std::erase_if(candidates, [&](const Made *m) { return m->size != status.size; });
         if (candidates.empty())
             return std::nullopt;
         // The bytes decide, each candidate's own key hashing them.

@@ -15,8 +15,9 @@
 // removed. A copy is made as a save is: written under a temporary name, then recorded here
 // (the record is replaced whole, by a rename), and only then renamed to its name. A file at
 // such a name is the editor's own only where the record names it: the same size, the same
-// modification time, the same bytes (a keyed hash, the key chosen after the bytes), and,
-// for a record left by another editor, the same owner as the record.
+// bytes (a keyed hash, the key chosen after the bytes), and, for a record left by another
+// editor, the same owner as the record. Its time is recorded, not relied on: another mount
+// of a network folder may show an old one for many seconds.
 class CopyRecord
 {
 public:

@@ -124,6 +124,11 @@ FileError FileError::usersFile(std::filesystem::path file, Kind kind, int player
     return finished(std::move(e));
 }
 
+FileError FileError::changedSince(std::filesystem::path file)
+{
+    return finished(FileError(std::move(file), Problem::ChangedSince, FileAction::Replace));
+}
+
 FileError FileError::sameFile(std::filesystem::path file, std::string other)
 {
     FileError e(std::move(file), Problem::SameFile, FileAction::Open);
@@ -200,6 +205,8 @@ std::string plainText(const FileError &e)
                "'s working copy belongs";
     case FileError::Problem::SameFile:
         return file + ": the same file as " + e.found;
+    case FileError::Problem::ChangedSince:
+        return file + ": changed since it was read";
     case FileError::Problem::Taken:
         return file + ": user " + std::to_string(e.owner) + "'s, in a shared folder";
     }

@@ -40,9 +40,10 @@ public:
         LinkInside,  // a link to another game file, or to one of the editor's own: found says which
         Taken,       // a name the editor needs is another user's in a shared (sticky) folder
         TooLargeTogether, // with the files before it, size bytes, over limit
-        SameFile,  // one file with the game file found, through a link: a save would lose one
-        UsersFile, // at a name the editor keeps a copy under, something the editor did not
-                   // make (kind says what; player whose copy it is)
+        SameFile,     // one file with the game file found, through a link: a save would lose one
+        UsersFile,    // at a name the editor keeps a copy under, something the editor did not
+                      // make (kind says what; player whose copy it is)
+        ChangedSince, // changed since the editor read or saved it (another editor saved?)
     };
     enum class Kind { Folder, Pipe, Device, Socket, Link, Other };
     // Fields of a player record, for LineBreak.
@@ -61,6 +62,8 @@ public:
     // found as the game opens (action Open), or as the copy was to be replaced (Replace).
     static FileError usersFile(std::filesystem::path file, Kind kind, int player,
                                FileAction action);
+    // file was changed since the editor read or saved it.
+    static FileError changedSince(std::filesystem::path file);
     // file, a link, leads to the same file as the game file other.
     static FileError sameFile(std::filesystem::path file, std::string other);
     // A refusal to replace file (Immutable, AppendOnly, MountPoint, NotYours, ReadOnly).

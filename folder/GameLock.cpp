@@ -5,6 +5,7 @@
 #include "folder/OpenRegular.h"
 #include "folder/Replacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -22,12 +23,28 @@ constexpr std::size_t TextLimit = 1024; // far more than any holder's text
 // links (made in place, then written): looked at again this often before it is taken over.
 constexpr int UnreadableLooks = 3;
 constexpr auto UnreadablePause = std::chrono::milliseconds(100);
+// A lock another mount removed a moment ago can still be listed here (a network folder's
+// cache: a second on sshfs, several through a desktop's SMB folder) while opening it finds
+// nothing: looked at again after this pause, for at most this long, before the start gives
+// up.
+constexpr auto GonePause = std::chrono::milliseconds(100);
+constexpr int GoneLooks = 100;
 
-// Nothing where it cannot be read: a network error is no empty lock.
+// Nothing where it cannot be read: a network error is no empty lock. Read past the
+// system's cache where it can be: a network folder's mount may keep the old text, or the
+// new text cut to the old length, for many seconds after another computer replaced it.
 std::optional<std::string> readText(int fd)
 {
-    char bytes[TextLimit];
-    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+    static_assert(TextLimit <= 4096);
+    alignas(4096) char bytes[4096]; // O_DIRECT wants the buffer, offset and length aligned
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const Descriptor direct(::open(self.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC | O_NONBLOCK));
+    if (direct.get() >= 0) {
+        const ssize_t n = ::pread(direct.get(), bytes, sizeof bytes, 0);
+        if (n >= 0)
+            return std::string(bytes, static_cast<std::size_t>(std::min<ssize_t>(n, TextLimit)));
+    }
+    const ssize_t n = ::pread(fd, bytes, TextLimit, 0);
     if (n < 0)
         return std::nullopt;
     return std::string(bytes, static_cast<std::size_t>(n));
@@ -110,9 +127,20 @@ bool GameLock::isOurs() const
 
 Descriptor GameLock::createOnly(const std::string &name) const
 {
-    return Descriptor(
+    Descriptor fd(
         ::openat(folder_, name.c_str(),
                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+    if (fd.get() < 0)
+        return fd;
+    // Read as players.dat may be read (its read bits), never less than by this user: a lock
+    // the others cannot read would be taken for free by them.
+    struct stat roster = {};
+    mode_t mode = 0644;
+    if (::fstatat(folder_, "players.dat", &roster, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(roster.st_mode))
+        mode = (roster.st_mode & 0444) | 0600;
+    [[maybe_unused]] const int kept = ::fchmod(fd.get(), mode); // a file system may keep none
+    return fd;
 }
 
 void GameLock::hold(Descriptor fd, const std::string &name)
@@ -169,6 +197,7 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
                    const std::string &approved)
     : folder_(folder.descriptor()), site_(std::move(site)), text_(encodeLockHolder(site_.self))
 {
+    int goneLooks = 0;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         // What is there: never opened unless it is a plain file (a pipe would block, a
         // device would be read for ever).
@@ -184,17 +213,10 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
                 throw;
         }
 
+        step("seen");
         if (!there) {
-            const std::string temporary = makeTemporary();
-            const bool placed = placeTemporary(temporary);
-            step("placed");
-            // Ours only if the name now says what this editor wrote: another editor may
-            // have been quicker, or have replaced it in between.
-            if (placed && isOurs()) {
-                holdByName();
+            if (place())
                 return;
-            }
-            fd_ = Descriptor();
             continue;
         }
 
@@ -203,28 +225,57 @@ GameLock::GameLock(const FolderHandle &folder, Elsewhere elsewhere, LockSite sit
         Descriptor judged; // held, with its flock, until it is taken over
         try {
             judged = openKnown(*there, FileName, O_RDONLY);
+            struct stat opened = {};
+            if (::fstat(judged.get(), &opened) == 0 && opened.st_nlink == 0)
+                continue; // removed since it was seen: no lock is there
             found = holderIn(judged.get());
             if (site_.fileLocks)
                 fileLock = fileLockOf(judged.get());
-            for (int look = 0; !found && fileLock != FileLockSeen::Held && look < UnreadableLooks;
-                 ++look) {
+            // An editor may be writing it (made in place where there are no links).
+            for (int look = 0; !found && look < UnreadableLooks; ++look) {
                 std::this_thread::sleep_for(UnreadablePause);
                 found = holderIn(judged.get());
             }
         } catch (const FileError &e) {
-            // One nobody may read says nothing, as an empty one: it is taken over.
+            if (e.problem == FileError::Problem::System && e.systemError == ENOENT &&
+                goneLooks < GoneLooks) {
+                // Listed, and gone since: none is there once the listing says so too.
+                ++goneLooks;
+                --attempt;
+                std::this_thread::sleep_for(GonePause);
+                continue;
+            }
             if (e.problem != FileError::Problem::System || e.systemError != EACCES)
                 throw;
+            // One this user may not read is held by its owner: they may be editing now.
+            Held held(std::nullopt, false);
+            held.unreadable = true;
+            held.owner = there->facts.st_uid;
+            throw held;
         }
         const bool running =
             found && site_.isRunning && site_.isRunning(found->pid, found->processStart);
-        switch (judgeLock(found, site_.self, fileLock, running)) {
-        case LockState::HeldHere:
-            throw Held(found, false);
-        case LockState::HeldElsewhere:
+        const auto asked = [&](bool unseen) {
             // Only the lock the user was told of: a newer one is another editor's to judge.
-            if (elsewhere == Elsewhere::Refuse || (!approved.empty() && found->token != approved))
-                throw Held(found, true);
+            if (elsewhere == Elsewhere::Refuse ||
+                (!approved.empty() && (!found || found->token != approved))) {
+                Held held(found, true);
+                held.unseen = unseen;
+                throw held;
+            }
+        };
+        switch (judgeLock(found, site_.self, fileLock, running)) {
+        case LockState::HeldHere: {
+            Held held(found, false);
+            if (there->facts.st_uid != ::geteuid())
+                held.owner = there->facts.st_uid; // another user's editor: say whose
+            throw held;
+        }
+        case LockState::HeldElsewhere:
+            asked(false);
+            break;
+        case LockState::HeldUnseen:
+            asked(true);
             break;
         case LockState::Free:
             break;
@@ -276,15 +327,41 @@ void GameLock::holdByName()
     }
 }
 
-void GameLock::check() const
+bool GameLock::place()
 {
-    // A file that cannot be read now (a network error) proves nothing: only another text,
-    // or none at the name, means the game was taken over.
+    const std::string temporary = makeTemporary();
+    const bool placed = placeTemporary(temporary);
+    step("placed");
+    // Ours only if the name now says what this editor wrote: another editor may have been
+    // quicker, or have replaced it in between.
+    if (placed && isOurs()) {
+        holdByName();
+        return true;
+    }
+    fd_ = Descriptor();
+    return false;
+}
+
+void GameLock::check()
+{
+    // A file that cannot be read now (a network error) proves nothing: only another text
+    // means the game was taken over.
     const std::optional<std::string> text = textAtName();
     if (text && *text == text_)
         return;
     if (!text && nameIsTaken())
         return;
+    if (!text) {
+        // No lock at all: this editor's is made again, and the editor goes on; another
+        // editor quicker at the name has it.
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
+            if (place())
+                return;
+            const std::optional<std::string> now = textAtName();
+            if (now)
+                throw TakenOver(decodeLockHolder(*now));
+        }
+    }
     throw TakenOver(text ? decodeLockHolder(*text) : std::nullopt);
 }
 

@@ -31,7 +31,10 @@ public:
     public:
         Held(std::optional<LockHolder> holder, bool elsewhere);
         std::optional<LockHolder> holder; // nothing where the lock file does not say
-        bool elsewhere;
+        bool elsewhere;          // asked about: another machine's, or a process unseen from here
+        bool unseen = false;     // this machine's, its process gone but its file lock held
+        bool unreadable = false; // the lock file exists, and this user may not read it
+        std::optional<unsigned> owner; // the lock file's owner, where another user
     };
     // The lock file is no longer this editor's: another editor took the game over (opened
     // it anyway, from another machine) or removed it.
@@ -61,8 +64,10 @@ public:
     ~GameLock();
 
     // Throws TakenOver unless the lock file is still this editor's: asked before anything
-    // changes the game for good (a save's commit point, the close's removals).
-    void check() const;
+    // is written into the folder (a save's commit point, a working copy, the sweep, the
+    // close's removals). A name that holds no file (removed by hand, gone behind a network
+    // cache) is no other editor's: this editor's lock is made there again, and it goes on.
+    void check();
     const LockHolder &holder() const { return site_.self; }
 
 private:
@@ -72,8 +77,11 @@ private:
     bool isOurs() const;
     // Something is at the name, or it cannot be told.
     bool nameIsTaken() const;
-    // A new file at name, made only where nothing is.
+    // A new file at name, made only where nothing is, as readable as the game's roster
+    // (whoever may open the game may read who holds it), whatever this user's umask.
     Descriptor createOnly(const std::string &name) const;
+    // Makes this editor's lock where no lock file is; false where one is by then.
+    bool place();
     // Locks fd, the new file at name, writes this editor's text into it and keeps it; on a
     // failure the file is removed again.
     void hold(Descriptor fd, const std::string &name);

@@ -79,8 +79,10 @@ std::string randomToken()
 
 bool runsHere(long pid, long long processStart)
 {
-    // kill(-1) would ask about every process; a start unknown proves nothing.
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || processStart <= 0)
+    // kill(-1) would ask about every process; a start unknown proves nothing; this very
+    // process is no other editor (a lock naming it was planted, or is its own).
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || processStart <= 0 ||
+        pid == ::getpid())
         return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
         return false;
@@ -90,11 +92,21 @@ bool runsHere(long pid, long long processStart)
 
 } // namespace
 
+std::string thisMachine()
+{
+    for (const char *file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const std::string line = firstLineOf(file);
+        if (isShowable(line))
+            return line;
+    }
+    return {};
+}
+
 std::string encodeLockHolder(const LockHolder &holder)
 {
     std::string text(Heading);
-    text += "\nhost=" + holder.host + "\nboot=" + holder.boot + "\nuser=" + holder.user +
-            "\npid=" + std::to_string(holder.pid) +
+    text += "\nhost=" + holder.host + "\nmachine=" + holder.machine + "\nboot=" + holder.boot +
+            "\nuser=" + holder.user + "\npid=" + std::to_string(holder.pid) +
             "\nprocess-start=" + std::to_string(holder.processStart) +
             "\nsince=" + std::to_string(holder.since) + "\ntoken=" + holder.token + "\n";
     return text;
@@ -124,6 +136,7 @@ std::optional<LockHolder> decodeLockHolder(std::string_view text)
     };
     LockHolder holder;
     holder.host = field("host");
+    holder.machine = field("machine");
     holder.boot = field("boot");
     holder.user = field("user");
     holder.token = field("token");
@@ -131,7 +144,9 @@ std::optional<LockHolder> decodeLockHolder(std::string_view text)
     const auto start = numberIn<long long>(field("process-start"));
     const auto since = numberIn<std::int64_t>(field("since"));
     if (!isShowable(holder.host) || !isShowable(holder.user) || !isShowable(holder.token) ||
-        (!holder.boot.empty() && !isShowable(holder.boot)) || !pid || *pid == 0 || !start || !since)
+        (!holder.boot.empty() && !isShowable(holder.boot)) ||
+        (!holder.machine.empty() && !isShowable(holder.machine)) || !pid || *pid == 0 || !start ||
+        !since)
         return std::nullopt;
     holder.pid = *pid;
     holder.processStart = *start;
@@ -146,6 +161,7 @@ LockSite LockSite::here()
     ::gethostname(host, sizeof host - 1);
     site.self.host = host;
     site.self.boot = firstLineOf("/proc/sys/kernel/random/boot_id");
+    site.self.machine = thisMachine();
     const uid_t uid = ::geteuid();
     const struct passwd *account = ::getpwuid(uid);
     site.self.user =
@@ -165,11 +181,20 @@ LockSite LockSite::here()
 LockState judgeLock(const std::optional<LockHolder> &found, const LockHolder &self,
                     FileLockSeen fileLock, bool running)
 {
-    if (fileLock == FileLockSeen::Held)
-        return LockState::HeldHere;
     if (!found)
-        return LockState::Free;
-    if (found->host == self.host && found->boot == self.boot)
-        return fileLock == FileLockSeen::Unknown && running ? LockState::HeldHere : LockState::Free;
-    return LockState::HeldElsewhere;
+        return fileLock == FileLockSeen::Held ? LockState::HeldUnseen : LockState::Free;
+    // The computer by its installation's identity where both say it: a host name is shared,
+    // and this one may have been renamed.
+    const bool machinesKnown = !found->machine.empty() && !self.machine.empty();
+    const bool thisComputer =
+        machinesKnown ? found->machine == self.machine : found->host == self.host;
+    if (!thisComputer)
+        return LockState::HeldElsewhere;
+    if (found->boot != self.boot)
+        // Started again since: every editor of before ended. Without the identity, a
+        // namesake cannot be told from this computer: asked about.
+        return machinesKnown ? LockState::Free : LockState::HeldElsewhere;
+    if (running)
+        return LockState::HeldHere;
+    return fileLock == FileLockSeen::Held ? LockState::HeldUnseen : LockState::Free;
 }

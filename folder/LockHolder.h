@@ -12,6 +12,7 @@
 struct LockHolder
 {
     std::string host;           // the machine's name
+    std::string machine;        // the installation's identity (/etc/machine-id); may be empty
     std::string boot;           // the machine's boot identity: a name alone may be shared
     std::string user;           // who started the editor
     long pid = 0;               // the editor's process
@@ -58,14 +59,23 @@ enum class LockState {
     Free,          // nobody holds it: a dead editor's, or unreadable (taken over at once)
     HeldHere,      // an editor on this machine runs and holds it
     HeldElsewhere, // an editor on another machine holds it, as far as can be known from here
+    HeldUnseen,    // of this machine, its editor gone, but its file lock held: a process this
+                   // editor cannot see (another namespace, a sandbox) or someone holding the
+                   // file; asked about, as another machine's lock is, never refused for good
 };
+
+// This installation's lasting identity (/etc/machine-id): what tells this computer after a
+// restart from another of the same name.
+std::string thisMachine();
 
 // found: what the lock file says (nothing: unreadable). fileLock: what this machine's
 // file lock says of it. running: found's process runs on this machine (as
-// LockSite::isRunning says). A file lock held decides whatever the file says (an editor
-// still writing it, or an older editor's). Of this machine (same host and boot), the file
-// lock decides where the file system keeps it, so that a planted file naming a running
-// process costs nothing; only where it does not, the process named decides. Another
-// machine's lock cannot be judged from here.
+// LockSite::isRunning says). Of this computer (the same machine identity, or where none is
+// recorded the same host) and this boot, the process named decides: a running one holds the
+// game, whatever the file lock says (two mounts of one share keep a file lock each); gone,
+// the file lock held means a process unseen from here (asked about), free means a dead
+// editor's lock (taken over). The same computer before a restart: all its editors ended.
+// Another computer's lock cannot be judged from here. Unreadable, a file lock held is asked
+// about (someone holds the file), none is an editor killed while writing it.
 LockState judgeLock(const std::optional<LockHolder> &found, const LockHolder &self,
                     FileLockSeen fileLock, bool running);

@@ -1,8 +1,10 @@
 #include "host/FailureText.h"
 
 #include "folder/FileError.h"
+#include "folder/LockHolder.h"
 #include "folder/SaveJournal.h"
 #include "host/CodePage.h"
+#include "host/Texts.h"
 #include "pictures/PictureError.h"
 #include "roster/RosterFile.h"
 
@@ -32,14 +34,6 @@ QString tr(const char *text)
 QString nameOf(const std::filesystem::path &file)
 {
     return QFile::decodeName(file.filename().c_str());
-}
-
-// A user as people know them: the account's name, or its number where it has none here.
-QString userName(unsigned uid)
-{
-    if (const struct passwd *account = ::getpwuid(uid))
-        return QString::fromLocal8Bit(account->pw_name);
-    return tr("user %1").arg(uid);
 }
 
 QString systemText(int error)
@@ -226,6 +220,12 @@ QString failureText(const FileError &e)
             .arg(e.player)
             .arg(step);
     }
+    case FileError::Problem::ChangedSince:
+        return tr("%1: was changed since Varnoth read it (saved by another editor, or copied "
+                  "over?), so nothing was saved: your changes would have gone over theirs "
+                  "without a word. Your changes are still here, and kept in your draft; "
+                  "save again to put them over it")
+            .arg(file);
     case FileError::Problem::SameFile:
         return tr("%1: is a link that leads to the same file as %2, so a save would put two "
                   "portraits in one file and lose one of them. Each game file must be a file "
@@ -334,6 +334,21 @@ QString notShownText(const QString &portrait, const FileError &e)
     if (e.problem == FileError::Problem::System && e.systemError == ENOENT)
         return tr("%1 is not shown: its working copy is gone").arg(portrait);
     return tr("%1 is not shown: %2").arg(portrait, failureText(e));
+}
+
+QString newHolder(const std::optional<LockHolder> &holder)
+{
+    if (!holder)
+        return texts::TakenOverBySomeone();
+    return texts::TakenOverBy().arg(QString::fromStdString(holder->host),
+                                    QString::fromStdString(holder->user));
+}
+
+QString userName(unsigned uid)
+{
+    if (const struct passwd *account = ::getpwuid(uid))
+        return QString::fromLocal8Bit(account->pw_name);
+    return tr("user %1").arg(uid);
 }
 
 bool meansNoGame(const FileError &e)

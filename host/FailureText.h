@@ -3,9 +3,11 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 class FileError;
+struct LockHolder;
 class UnfinishedSave;
 
 namespace pictures {
@@ -31,6 +33,13 @@ QString failureText(const UnfinishedSave &error);
 // Any failure: the two above in their words, anything else (a defect, a lack of memory)
 // in words that say what it is, never as a bare exception name.
 QString failureText(std::exception_ptr failure);
+
+// Who holds the game now that it was taken over, as its lock file says: "Varnoth on
+// faraway (user ada)".
+QString newHolder(const std::optional<LockHolder> &holder);
+
+// A user as people know them: the account's name, or its number where it has none here.
+QString userName(unsigned uid);
 
 // Whether a failure to open a game means the folder holds no game at all.
 bool meansNoGame(const FileError &error);

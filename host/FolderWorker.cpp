@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace host {
@@ -59,7 +60,7 @@ void endNow(int)
 
 } // namespace
 
-void endWithin(unsigned seconds)
+void endWithin(std::chrono::milliseconds wait)
 {
     struct sigaction action
     {
@@ -67,7 +68,16 @@ void endWithin(unsigned seconds)
     action.sa_handler = endNow;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGALRM, &action, nullptr);
-    ::alarm(seconds);
+    endAfter(wait);
+}
+
+void endAfter(std::chrono::milliseconds wait)
+{
+    // A system call and nothing more: fit for a signal handler.
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(wait.count() / 1000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(wait.count() % 1000 * 1000);
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 FolderWorker::FolderWorker(QObject *parent)

@@ -121,10 +121,14 @@ template <typename Step> auto runOn(FolderWorker *worker, Step step) -> std::inv
     return worker ? worker->run(std::move(step)) : step();
 }
 
-// The end of the program, within seconds whatever waits: from now on, if the program has
-// not ended after that time, it ends there, saying on standard error what it left (the
-// working copies and the lock, for the next start). Called when a close or a signal begins
-// the end; only the program itself calls it, never a test. Safe in a signal handler.
-void endWithin(unsigned seconds);
+// The end of the program, whatever waits: if the program has not ended wait from now, it
+// ends there, saying on standard error what it left (the working copies and the lock, for
+// the next start). Called when a close begins the end; only the program itself calls it,
+// never a test. (A zero wait puts the end's handler in place and arms nothing.)
+void endWithin(std::chrono::milliseconds wait);
+// The same, once endWithin() has put the handler in place: fit for a signal handler.
+void endAfter(std::chrono::milliseconds wait);
+// How long an end may take at most: within a second, with room for the process's own end.
+inline constexpr std::chrono::milliseconds EndWait{800};
 
 } // namespace host

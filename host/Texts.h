@@ -124,6 +124,33 @@ inline QString LockHolder()
 {
     return QCoreApplication::translate("Varnoth", " (process %1 on %2)");
 }
+inline QString LockHolderOfUser()
+{
+    return QCoreApplication::translate("Varnoth", " of %3 (process %1 on %2)");
+}
+inline QString OpenUnseenText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The game in %1 was opened by Varnoth on this computer (user %2, since %3), "
+                   "whose process is gone, but its lock file is still held open: by an editor "
+                   "this one cannot see (in a sandbox, say), or by another program.\n\nTwo "
+                   "editors on one game would destroy each other's work. If no Varnoth has the "
+                   "game open, open it anyway.");
+}
+inline QString LockUnreadableText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "The game in %1 may be open in Varnoth by %2: its lock file belongs to them, "
+                   "and you may not read it.\n\nAsk %2 to close the game, or to let you read "
+                   "their files in this folder. Nothing was changed.");
+}
+inline QString LockInUseText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Varnoth cannot open the game in %1: its lock file is still in use where it "
+                   "was made, so Varnoth is still running there.\n\nClose that editor first. "
+                   "Nothing was changed.");
+}
 inline QString OpenElsewhereText()
 {
     return QCoreApplication::translate(
@@ -249,6 +276,12 @@ inline QString SaveTakenOverText()
         "Varnoth", "Not saved: this game is now held by %1, which opened it after it was "
                    "opened here. No game file was changed.\n\nYour changes here cannot be "
                    "saved while the other editor holds the game.");
+}
+inline QString NotWrittenTakenOverText()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "Nothing was written: this game is now held by %1, which opened it after it "
+                   "was opened here, and its folder is that editor's to write now.");
 }
 inline QString CloseTakenOverText()
 {

@@ -2,6 +2,7 @@
 
 #include "folder/Descriptor.h"
 #include "folder/FileError.h"
+#include "folder/LockHolder.h"
 #include "folder/Replacement.h"
 
 #include <cerrno>
@@ -60,19 +61,6 @@ void makeFolders(const fs::path &folder)
 
 } // namespace
 
-std::string thisMachine()
-{
-    for (const char *file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::ifstream in(file);
-        std::string line;
-        if (std::getline(in, line) && !line.empty())
-            return line;
-    }
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return host;
-}
-
 std::optional<DraftPlace> DraftPlace::forGame(const fs::path &gameFolder)
 {
     fs::path state;
@@ -90,7 +78,14 @@ std::optional<DraftPlace> DraftPlace::forGame(const fs::path &gameFolder)
     struct stat st = {};
     if (error || ::stat(game.c_str(), &st) != 0)
         return std::nullopt;
-    return DraftPlace{state / "varnoth", thisMachine(), game.string(),
+    // This computer, so that two computers sharing a home keep their drafts apart.
+    std::string machine = thisMachine();
+    if (machine.empty()) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        machine = host;
+    }
+    return DraftPlace{state / "varnoth", machine, game.string(),
                       static_cast<std::uint64_t>(st.st_dev)};
 }
 

@@ -26,10 +26,6 @@ struct DraftPlace
     FolderHandle open() const;
 };
 
-// This computer's lasting identity (/etc/machine-id): two computers that share a home
-// folder keep their drafts apart.
-std::string thisMachine();
-
 // The drafts in one user's drafts folder, reached through ops: for each game, its draft
 // ("<id>.draft") and the pictures it keeps ("<id>.picture3-<tag>.bmp"), id telling the
 // computer and the game's folder. Written as a save is written: each picture, then the

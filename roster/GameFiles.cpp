@@ -66,8 +66,24 @@ bool isEditorsOwn(const fs::path &place)
 
 } // namespace
 
+void GameFiles::remember(const std::vector<FileStatus> &game)
+{
+    seen_.clear();
+    for (const FileStatus &status : game)
+        seen_.emplace_back(status.size, status.modified);
+}
+
+void GameFiles::rememberNow()
+{
+    try {
+        remember(gameFileStatuses());
+    } catch (const FileError &) {
+        seen_.clear(); // what cannot be looked at now, the next save looks at
+    }
+}
+
 GameFiles::GameFiles(FileOps &ops, GameHooks hooks)
-    : ops_(ops), hooks_(std::move(hooks)), portraits_(ops)
+    : ops_(ops), hooks_(std::move(hooks)), portraits_(ops, hooks_.checkStillHeld)
 {}
 
 void GameFiles::stepDone(const char *step) const
@@ -174,6 +190,7 @@ PlayerRoster GameFiles::open()
         throw;
     }
     stepDone("players.dat and working copies");
+    rememberNow();
     return players;
 }
 
@@ -199,6 +216,17 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
     if (auto taken =
             takenRefusal(SaveJournal::FileName, ops_.status(SaveJournal::FileName), ::geteuid()))
         throw *taken;
+    // Saved by someone else since this editor read or saved the game (another editor, whose
+    // lock was taken over or never seen): not overwritten without a word. Said once: the
+    // files as they are now are remembered, and a second save puts the changes over them.
+    if (seen_.size() == game.size()) {
+        for (std::size_t i = 0; i < game.size(); ++i) {
+            if (seen_[i] != std::pair(game[i].size, game[i].modified)) {
+                remember(game);
+                throw FileError::changedSince(names[i]);
+            }
+        }
+    }
     // One this editor could not finish earlier comes first, so the two never mix.
     SaveJournal::finish(ops_, places, ::geteuid());
 
@@ -259,24 +287,31 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
     for (const auto &out : staged)
         out->release();
 
-    // 4. Into place; an UnfinishedSave says what is saved and what is not.
-    SaveJournal::complete(ops_, entries, false, [&](std::size_t i) {
-        try {
-            // The staged bytes at the target, and the temporary gone: renamed after all.
-            const auto in = ops_.openRead(entries[i].target);
-            KeyedHash hash(stagedBytes[i].key());
-            std::uint64_t size = 0;
-            std::vector<char> buffer(std::size_t(64) << 10);
-            while (const std::size_t n = in->read(buffer.data(), buffer.size())) {
-                hash.add(std::string_view(buffer.data(), n));
-                size += n;
+    // 4. Into place; an UnfinishedSave says what is saved and what is not. What this editor
+    // leaves, it remembers, whether the save finished or not.
+    try {
+        SaveJournal::complete(ops_, entries, false, [&](std::size_t i) {
+            try {
+                // The staged bytes at the target, and the temporary gone: renamed after all.
+                const auto in = ops_.openRead(entries[i].target);
+                KeyedHash hash(stagedBytes[i].key());
+                std::uint64_t size = 0;
+                std::vector<char> buffer(std::size_t(64) << 10);
+                while (const std::size_t n = in->read(buffer.data(), buffer.size())) {
+                    hash.add(std::string_view(buffer.data(), n));
+                    size += n;
+                }
+                return size == stagedBytes[i].size() && hash.value() == stagedBytes[i].value() &&
+                       !ops_.status(entries[i].temporary).exists;
+            } catch (const FileError &) {
+                return false;
             }
-            return size == stagedBytes[i].size() && hash.value() == stagedBytes[i].value() &&
-                   !ops_.status(entries[i].temporary).exists;
-        } catch (const FileError &) {
-            return false;
-        }
-    });
+        });
+    } catch (const UnfinishedSave &) {
+        rememberNow(); // what this editor left, saved in part
+        throw;
+    }
+    rememberNow();
 
     for (int player : report.keptPortraits) {
         try {
@@ -290,6 +325,9 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
 
 void GameFiles::removeLeftovers()
 {
+    // Another editor's temporaries are its own once it has taken the game over.
+    if (hooks_.checkStillHeld)
+        hooks_.checkStillHeld();
     // A journal's temporaries are what its roll-forward renames: never swept.
     if (ops_.status(SaveJournal::FileName).exists)
         return;

@@ -89,7 +89,14 @@ private:
     std::vector<FileStatus> gameFileStatuses();
     void stepDone(const char *step) const;
 
+    // Remembers the game's files as this editor leaves them (read, saved).
+    void remember(const std::vector<FileStatus> &game);
+    void rememberNow();
+
     FileOps &ops_;
     GameHooks hooks_;
     PortraitStore portraits_;
+    // Each game file's size and time as this editor last read or saved it: a save over a
+    // file changed since (by another editor, whatever its lock said) saves nothing, once.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> seen_;
 };

@@ -30,7 +30,9 @@ FileError::Kind kindAt(const FileStatus &there)
 
 } // namespace
 
-PortraitStore::PortraitStore(FileOps &ops) : ops_(ops) {}
+PortraitStore::PortraitStore(FileOps &ops, std::function<void()> checkStillHeld)
+    : ops_(ops), checkStillHeld_(std::move(checkStillHeld))
+{}
 
 std::string PortraitStore::portraitName(int player)
 {
@@ -121,6 +123,10 @@ PortraitStore::StagedCopy PortraitStore::stageWorkingCopy(int player, const File
 
 void PortraitStore::commitWorkingCopies(std::vector<StagedCopy> &staged)
 {
+    // Another editor's working copies are under these names once it has taken the game
+    // over: this editor writes nothing then.
+    if (checkStillHeld_)
+        checkStillHeld_();
     // Recorded before any takes its name: a copy at its name is always one the record names.
     for (const StagedCopy &copy : staged)
         record_.add(copy.made);
@@ -148,6 +154,8 @@ std::uint64_t PortraitStore::openWorkingCopy(int player)
 PortraitStore::StagedCopy PortraitStore::stageNewPicture(int player)
 {
     const std::string copyName = workingCopyName(player);
+    if (checkStillHeld_)
+        checkStillHeld_(); // not even a temporary among another editor's files
     refuseUsersFile(player);
     StagedCopy staged;
     staged.player = player;

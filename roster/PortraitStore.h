@@ -7,6 +7,7 @@
 #include "roster/PlayerRoster.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -49,7 +50,9 @@ public:
         CopyRecord::Made made;
     };
 
-    explicit PortraitStore(FileOps &ops);
+    // checkStillHeld: throws (GameLock::TakenOver) when this editor no longer holds the
+    // game; asked before any working copy is written (none: never asked).
+    explicit PortraitStore(FileOps &ops, std::function<void()> checkStillHeld = {});
 
     static std::string portraitName(int player);    // "player3.bmp"
     static std::string workingCopyName(int player); // "3.bmp"
@@ -108,6 +111,7 @@ private:
     std::optional<FileError> usersFileAt(int player, FileAction action);
 
     FileOps &ops_;
+    std::function<void()> checkStillHeld_;
     CopyRecord record_;
     std::optional<FileMetadata> readableAs_;
     bool wroteRecord_ = false; // the record in the folder is this editor's

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(s.form->roster() == worked);
         QCOMPARE(s.folder.read("2.bmp"), picture);
         QCOMPARE(ui(*s.form).Text1->text(), QString("Captain"));
-        QVERIFY(!shownIn(ui(*s.form).Image1).isNull());
+        QTRY_VERIFY(!shownIn(ui(*s.form).Image1).isNull()); // decoded apart
         QVERIFY(s.game() == before); // as if typed and picked: nothing saved yet
 
         s.form->Command5_Click();

@@ -438,8 +438,15 @@ private slots:
             const auto form = openEditor(ops);
             const std::string failed = ops.log[static_cast<std::size_t>(failing - 1)];
             const std::string step = std::to_string(failing) + ": " + failed;
-            if (failed == "status .varnoth-copies") {
-                // Looking for a record a killed editor left: there is none to read.
+            const auto renamed = std::find_if(ops.log.rbegin(), ops.log.rend(), [](const auto &e) {
+                return e.starts_with("rename");
+            });
+            const bool afterCopies =
+                renamed != ops.log.rend() && failing > ops.log.rend() - renamed;
+            if (failed == "status .varnoth-copies" ||
+                (afterCopies && failed.starts_with("status"))) {
+                // Looking for a record a killed editor left (there is none to read), or at the
+                // game's files once opened (to tell later whether someone changed them).
                 QVERIFY2(form, step.c_str());
                 continue;
             }
@@ -631,7 +638,11 @@ private slots:
             if (messages.messages[0].title == "Saved") {
                 // Only forcing the journal's removal to the disk may fail unreported, and
                 // showing the portrait again as the save begins (an empty portrait).
-                QVERIFY2(failing == steps || ops.log[failing - 1] == "open 6.bmp", step.c_str());
+                const auto removed =
+                    std::find(ops.log.begin(), ops.log.end(), "remove .varnoth-save.journal");
+                QVERIFY2((removed != ops.log.end() && failing > removed - ops.log.begin() + 1) ||
+                             ops.log[failing - 1] == "open 6.bmp",
+                         step.c_str());
                 QVERIFY2(now == saved, step.c_str());
                 continue;
             }

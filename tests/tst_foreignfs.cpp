@@ -7,6 +7,7 @@
 #include "support/Ui.h"
 
 #include "app/Startup.h"
+#include "folder/GameLock.h"
 #include "roster/RosterFile.h"
 
 #include "host/Fonts.h"
@@ -135,7 +136,12 @@ private slots:
         InFolder in(game);
         MessageRecorder messages;
         Currentplayer = 0;
-        auto form = openEditor(files);
+        // The lock, made where the file system has no links.
+        const FolderHandle handle = FolderHandle::open(game);
+        auto lock = lockGame(handle);
+        QVERIFY(lock);
+        QVERIFY(fs::is_regular_file(game / GameLock::FileName));
+        auto form = openEditor(files, nullptr, lock.get());
         QVERIFY(form);
         form->show();
         QCOMPARE(readFile(game / "1.bmp"), source.read("player1.bmp"));
@@ -168,6 +174,7 @@ private slots:
 
         QVERIFY(form->close());
         form.reset();
+        lock.reset();
         QCOMPARE(messages.messages.size(), std::size_t(1));
         for (const auto &entry : fs::directory_iterator(game)) {
             const std::string name = entry.path().filename().string();

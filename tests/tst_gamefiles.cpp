@@ -174,8 +174,15 @@ private slots:
             ops.reset(failing);
             try {
                 files.save(edited());
-                QVERIFY2(failing == steps, "a failure went unnoticed");
-                continue; // only forcing the journal's removal to the disk may fail quietly
+                // Only forcing the journal's removal to the disk may fail quietly, and looking
+                // at the files once saved (to tell later whether someone changed them).
+                const auto removed =
+                    std::find(ops.log.begin(), ops.log.end(), "remove .varnoth-save.journal");
+                QVERIFY2(removed != ops.log.end() && failing > removed - ops.log.begin() + 1,
+                         ("a failure went unnoticed: " + std::to_string(failing) + " " +
+                          ops.log[failing - 1])
+                             .c_str());
+                continue;
             } catch (const FileError &) {
                 const std::string what = std::to_string(failing) + ": " + ops.log[failing - 1];
                 ++before;
@@ -268,6 +275,46 @@ private slots:
         QVERIFY(outcomes > saveSteps * 4);
     }
 
+    // Another editor saved the game after this one read it (its lock taken over, or never
+    // seen): this editor's save puts nothing over theirs and names the file, once; a second
+    // save is the user's choice, and goes through. Also a change of the same length within
+    // the same second.
+    void aGameSavedByAnotherEditorIsNotOverwritten_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the roster") << "players.dat"
+                                    << "players.dat";
+        QTest::newRow("a portrait, as long as it was") << "player3.bmp"
+                                                       << "player3.bmp";
+    }
+    void aGameSavedByAnotherEditorIsNotOverwritten()
+    {
+        QFETCH(QString, changed);
+        QFETCH(QString, said);
+        GameFolder folder;
+        folder.populate();
+        GameFiles mine(folder.ops());
+        mine.open();
+        const std::string name = changed.toStdString();
+        std::string theirs = folder.read(name);
+        theirs.back() ^= 1; // their change, of the same length
+        folder.write(name + ".new", theirs);
+        fs::rename(folder / (name + ".new"), folder / name);
+        const auto afterTheirs = folder.snapshot();
+
+        try {
+            mine.save(edited());
+            QFAIL("saved over another editor's save");
+        } catch (const FileError &e) {
+            QCOMPARE(e.problem, FileError::Problem::ChangedSince);
+            QCOMPARE(QString::fromStdString(e.file.string()), said);
+        }
+        QVERIFY(folder.snapshot() == afterTheirs);
+        QVERIFY_THROWS_NO_EXCEPTION(mine.save(edited())); // told, and saved again
+        QVERIFY(GameFiles(folder.ops()).open() == edited());
+    }
+
     // The temporaries a journal names are its roll-forward's: while it is there, nothing
     // is swept.
     void leftoversStayWhileAJournalIsThere()
@@ -312,17 +359,29 @@ private slots:
         folder.populate();
         if (!linked.isEmpty())
             linkInto(folder, linked.toStdString(), place.toStdString());
-        GameFiles files(folder.ops());
+        FaultyFileOps ops(folder.ops());
+        GameFiles files(ops);
         PlayerRoster roster;
-        if (bySave)
+        if (bySave) {
+            // This editor's own save, cut after four of its renames.
             roster = files.open();
-        const std::vector<SaveJournal::Entry> entries = interruptedSave(folder);
-        for (std::size_t i = 0; i < 4; ++i)
-            fs::rename(folder / entries[i].temporary, folder / entries[i].target);
+            files.portraits().storeWorkingCopy(6, newPicture);
+            int renames = 0;
+            ops.failIf = [&](const std::string &step) {
+                return step.starts_with("rename ") && !step.starts_with("rename .") &&
+                       ++renames > 4;
+            };
+            QVERIFY_THROWS_EXCEPTION(std::exception, files.save(edited()));
+            ops.reset();
+            QVERIFY(renames > 4); // cut after its fourth
+        } else {
+            const std::vector<SaveJournal::Entry> entries = interruptedSave(folder);
+            for (std::size_t i = 0; i < 4; ++i)
+                fs::rename(folder / entries[i].temporary, folder / entries[i].target);
+        }
         folder.write(".player2.bmp.varnoth-00000000abcd.tmp", "a loose temporary");
 
         if (bySave) {
-            files.portraits().storeWorkingCopy(6, newPicture);
             QVERIFY_THROWS_NO_EXCEPTION(files.save(edited()));
         } else {
             QVERIFY_THROWS_NO_EXCEPTION(roster = files.open());

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,19 +33,30 @@ LockHolder here()
 {
     return LockSite::here().self;
 }
-LockHolder holder(const std::string &host, const std::string &boot, long pid)
+// This computer with an installation's identity, whether or not this one records one.
+LockHolder site()
+{
+    LockHolder self = here();
+    self.machine = "0f3c9a7e21d84b6c8e5f4a3b2c1d0e9f";
+    return self;
+}
+LockHolder holder(const std::string &host, const std::string &machine, const std::string &boot,
+                  long pid)
 {
     LockHolder h = here();
     h.host = host;
+    h.machine = machine;
     h.boot = boot;
     h.user = "ada";
     h.pid = pid;
     h.token = "0123456789abcdef";
+    h.since = 1796000000; // in December 2026
     return h;
 }
 LockHolder elsewhere()
 {
-    return holder("faraway", "9b1f0c7e-5a55-4c1e-b0a3-2f3a7d1c4e21", 4242);
+    return holder("faraway", "5d0e2c8a41f34b1c9e7a6b3d2f1c0e9a",
+                  "9b1f0c7e-5a55-4c1e-b0a3-2f3a7d1c4e21", 4242);
 }
 
 // Whether name holds a lock of this process, taken cleanly.
@@ -73,30 +85,54 @@ private slots:
         QTest::addColumn<FileLockSeen>("fileLock");
         QTest::addColumn<bool>("running");
         QTest::addColumn<LockState>("state");
-        const LockHolder self = here();
-        const LockHolder mine = holder(self.host, self.boot, 77);
+        const LockHolder self = site();
+        const LockHolder mine = holder(self.host, self.machine, self.boot, 77);
+        LockHolder restarted = mine;
+        restarted.boot = "an earlier boot";
+        LockHolder renamed = mine;
+        renamed.host = "renamed-since";
+        LockHolder namesake = elsewhere();
+        namesake.host = self.host;
+        namesake.boot = self.boot;
+        LockHolder unrecorded = restarted; // an editor that recorded no installation
+        unrecorded.machine.clear();
+        const std::optional<LockHolder> unreadable;
         using F = FileLockSeen;
-        QTest::newRow("this machine, its file lock held")
-            << std::optional(mine) << F::Held << false << LockState::HeldHere;
-        QTest::newRow("this machine, its editor gone")
-            << std::optional(mine) << F::NotHeld << false << LockState::Free;
-        QTest::newRow("this machine, naming a running process, its file lock free (planted)")
-            << std::optional(mine) << F::NotHeld << true << LockState::Free;
-        QTest::newRow("this machine, file locks refused, its editor running")
-            << std::optional(mine) << F::Unknown << true << LockState::HeldHere;
-        QTest::newRow("this machine, file locks refused, its editor gone")
-            << std::optional(mine) << F::Unknown << false << LockState::Free;
-        QTest::newRow("empty or unreadable")
-            << std::optional<LockHolder>() << F::NotHeld << false << LockState::Free;
-        QTest::newRow("unreadable, its file lock held (an editor writing it)")
-            << std::optional<LockHolder>() << F::Held << false << LockState::HeldHere;
-        QTest::newRow("another machine")
-            << std::optional(elsewhere()) << F::NotHeld << false << LockState::HeldElsewhere;
-        QTest::newRow("another machine, a process of that number running here")
-            << std::optional(elsewhere()) << F::Unknown << true << LockState::HeldElsewhere;
-        QTest::newRow("this name, another boot: a namesake, or this one started again")
-            << std::optional(holder(self.host, "another boot", 77)) << F::NotHeld << false
-            << LockState::HeldElsewhere;
+        using L = LockState;
+        // The process named decides on this computer and boot, whatever the file lock.
+        QTest::newRow("alive, its file lock held")
+            << std::optional(mine) << F::Held << true << L::HeldHere;
+        QTest::newRow("alive, its file lock granted (another mount of the share)")
+            << std::optional(mine) << F::NotHeld << true << L::HeldHere;
+        QTest::newRow("alive, file locks refused")
+            << std::optional(mine) << F::Unknown << true << L::HeldHere;
+        QTest::newRow("gone, no file lock")
+            << std::optional(mine) << F::NotHeld << false << L::Free;
+        QTest::newRow("gone, file locks refused")
+            << std::optional(mine) << F::Unknown << false << L::Free;
+        QTest::newRow("gone, its file lock held by someone unseen")
+            << std::optional(mine) << F::Held << false << L::HeldUnseen;
+        QTest::newRow("renamed since, alive")
+            << std::optional(renamed) << F::NotHeld << true << L::HeldHere;
+        // This computer before a restart: every editor of then has ended.
+        QTest::newRow("the same installation, another boot")
+            << std::optional(restarted) << F::NotHeld << false << L::Free;
+        QTest::newRow("the same installation, another boot, that number running now")
+            << std::optional(restarted) << F::NotHeld << true << L::Free;
+        // Another computer cannot be judged from here.
+        QTest::newRow("another computer")
+            << std::optional(elsewhere()) << F::NotHeld << false << L::HeldElsewhere;
+        QTest::newRow("another computer, that number running here")
+            << std::optional(elsewhere()) << F::Unknown << true << L::HeldElsewhere;
+        QTest::newRow("a namesake of this computer, even of this boot's id")
+            << std::optional(namesake) << F::NotHeld << true << L::HeldElsewhere;
+        QTest::newRow("this name, another boot, no installation recorded")
+            << std::optional(unrecorded) << F::NotHeld << false << L::HeldElsewhere;
+        // Unreadable text: a file lock held is someone's (asked), none an editor killed
+        // while writing it.
+        QTest::newRow("unreadable, no file lock") << unreadable << F::NotHeld << false << L::Free;
+        QTest::newRow("unreadable, its file lock held")
+            << unreadable << F::Held << false << L::HeldUnseen;
     }
     void judgeALockFile()
     {
@@ -104,7 +140,7 @@ private slots:
         QFETCH(FileLockSeen, fileLock);
         QFETCH(bool, running);
         QFETCH(LockState, state);
-        QCOMPARE(judgeLock(found, here(), fileLock, running), state);
+        QCOMPARE(judgeLock(found, site(), fileLock, running), state);
     }
 
     // A lock file's text: what was written is read back; anything else is unreadable, never
@@ -172,9 +208,29 @@ private slots:
             << QString("is already open in another Varnoth (process %1 on " +
                        QString::fromStdString(here().host) + ")")
             << false;
+        QTest::newRow("held by a running editor through another mount (its file lock unseen)")
+            << "held, no file lock"
+            << ""
+            << QString("is already open in another Varnoth (process %1 on " +
+                       QString::fromStdString(here().host) + ")")
+            << false;
+        QTest::newRow("of an editor gone, its file held open by someone, not opened anyway")
+            << "gone, file locked"
+            << "Cancel"
+            << "whose process is gone, but its lock file is still held open" << false;
+        QTest::newRow("of an editor gone, its file held open by someone, opened anyway")
+            << "gone, file locked"
+            << "&Open Anyway"
+            << "whose process is gone, but its lock file is still held open" << true;
+        QTest::newRow("of this computer before a restart") << "restarted"
+                                                           << ""
+                                                           << "" << true;
         QTest::newRow("another machine's, not opened anyway")
             << "other machine"
             << "Cancel"
+            << "is open in Varnoth on another computer, faraway (user ada), since" << false;
+        QTest::newRow("another machine's, a Return out of habit")
+            << "other machine" << MessageRecorder::ReturnKey
             << "is open in Varnoth on another computer, faraway (user ada), since" << false;
         QTest::newRow("another machine's, opened anyway")
             << "other machine"
@@ -200,9 +256,19 @@ private slots:
         else if (plant == "older")
             folder.write(LockName, "999999\n" + here().host + "\n");
         else if (plant == "gone")
-            folder.write(LockName, encodeLockHolder(holder(here().host, here().boot, 999999)));
+            folder.write(LockName, encodeLockHolder(
+                                       holder(here().host, here().machine, here().boot, 999999)));
         else if (plant == "other machine")
             folder.write(LockName, encodeLockHolder(elsewhere()));
+        else if (plant == "gone, file locked")
+            folder.write(LockName, encodeLockHolder(
+                                       holder(here().host, here().machine, here().boot, 999999)));
+        else if (plant == "restarted") {
+            if (here().machine.empty())
+                QSKIP("this computer records no installation identity");
+            folder.write(LockName, encodeLockHolder(holder(here().host, here().machine,
+                                                           "an earlier boot", ::getpid())));
+        }
         const std::string planted = folder.exists(LockName) && fs::is_regular_file(lockFile)
                                         ? folder.read(LockName)
                                         : std::string();
@@ -233,17 +299,30 @@ private slots:
         };
 
         QString said;
-        if (plant == "held") {
+        if (plant.startsWith("held")) {
             const std::string child = runAs(
                 nullptr,
                 [&](const Pause &pause) {
                     const FolderHandle handle = FolderHandle::open(folder.path());
-                    GameLock lock(handle);
+                    LockSite site = LockSite::here();
+                    site.fileLocks = plant == "held"; // another mount keeps its own
+                    GameLock lock(handle, GameLock::Elsewhere::Refuse, site);
                     pause();
                     return std::to_string(::getpid());
                 },
                 [&] { said = tryToLock(); });
             message = message.arg(std::stol(child));
+        } else if (plant == "gone, file locked") {
+            // A dead editor's lock that someone unseen holds open with a file lock.
+            runAs(
+                nullptr,
+                [&](const Pause &pause) {
+                    const int fd = ::open(lockFile.c_str(), O_RDONLY);
+                    ::flock(fd, LOCK_EX);
+                    pause();
+                    return std::string();
+                },
+                [&] { said = tryToLock(); });
         } else {
             said = tryToLock();
         }
@@ -256,9 +335,13 @@ private slots:
         QVERIFY2(said.contains(message), qPrintable(said));
         QVERIFY(said.contains(
             QFileInfo(QString::fromStdString(folder.path().string())).canonicalFilePath()));
-        if (plant == "held")
+        if (plant.startsWith("held"))
             return;
-        if (plant == "other machine") {
+        if (plant == "other machine") // since when, as the other computer's clock said
+            QVERIFY2(said.contains(QLocale().toString(
+                         QDateTime::fromSecsSinceEpoch(elsewhere().since), QLocale::ShortFormat)),
+                     qPrintable(said));
+        if (plant == "other machine" || plant == "gone, file locked") {
             QCOMPARE(folder.read(LockName), planted); // nothing changes unless the user says so
             return;
         }
@@ -405,21 +488,90 @@ private slots:
         fs::rename(folder / (LockName + ".new"), folder / LockName);
         for (int player = 1; player <= 8; ++player)
             folder.write(std::to_string(player) + ".bmp", makeBitmap(80, 80, 9, 9, 9));
+        folder.write("mine.bmp", makeBitmap(40, 40, 1, 2, 3)); // a picture to try
         const auto before = folder.snapshot();
 
         const QString newHolder = "held by Varnoth on faraway (user ada)";
-        editor.Command5_Click();
+        loadInChooser(editor, "mine.bmp");
         QCOMPARE(messages.messages.size(), std::size_t(1));
-        QVERIFY2(messages.messages[0].text.startsWith("Not saved: this game is now " + newHolder),
+        QVERIFY2(messages.messages[0].text.startsWith("Nothing was written: this game is now " +
+                                                      newHolder),
                  qPrintable(messages.messages[0].text));
+        QVERIFY(folder.snapshot() == before);
+
+        editor.Command5_Click();
+        QCOMPARE(messages.messages.size(), std::size_t(2));
+        QVERIFY2(messages.messages[1].text.startsWith("Not saved: this game is now " + newHolder),
+                 qPrintable(messages.messages[1].text));
         QVERIFY(folder.snapshot() == before);
 
         editor.close();
         session.reset();
-        QCOMPARE(messages.messages.size(), std::size_t(2));
-        QVERIFY2(messages.messages[1].text.contains(newHolder),
-                 qPrintable(messages.messages[1].text));
+        QCOMPARE(messages.messages.size(), std::size_t(3));
+        QVERIFY2(messages.messages[2].text.contains(newHolder),
+                 qPrintable(messages.messages[2].text));
         QVERIFY(folder.snapshot() == before);
+    }
+
+    // The lock file removed while the editor runs (by hand, by a cleaner): no other editor
+    // holds the game, so the save saves, the lock is made again, and the close leaves
+    // nothing behind.
+    void aLockRemovedWhileEditingIsMadeAgain()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        host::FolderWorker worker;
+        auto session = GameSession::open(worker);
+        QVERIFY(session);
+        Form1 &editor = session->editor();
+        fs::remove(folder / LockName);
+
+        ui(editor).Text1->setText("Saved all the same");
+        editor.Command5_Click();
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        QCOMPARE(messages.messages[0].text, QString("Player data has been saved"));
+        QVERIFY(heldByThisProcess(folder));
+        QVERIFY(folder.read("players.dat").find("Saved all the same") != std::string::npos);
+
+        editor.close();
+        session.reset();
+        QCOMPARE(messages.messages.size(), std::size_t(1)); // nothing more to say
+        QVERIFY(!folder.exists(LockName));
+        QVERIFY(!folder.exists("1.bmp"));
+    }
+
+    // Another computer opened the game anyway, saved it and closed: its lock is gone, so
+    // this editor's lock is made again, but its save must not put the older game over the
+    // other's: it saves nothing, and says so.
+    void aGameSavedElsewhereAfterATakeOverIsNotOverwritten()
+    {
+        GameFolder folder;
+        folder.populate();
+        InFolder in(folder.path());
+        MessageRecorder messages;
+        host::FolderWorker worker;
+        auto session = GameSession::open(worker);
+        QVERIFY(session);
+        Form1 &editor = session->editor();
+        ui(editor).Text1->setText("Older");
+
+        folder.write(LockName + ".new", encodeLockHolder(elsewhere()));
+        fs::rename(folder / (LockName + ".new"), folder / LockName);
+        std::string theirs = folder.read("players.dat");
+        theirs.replace(theirs.find("Name 1"), 6, "Name X"); // their save
+        folder.write("players.dat.new", theirs);
+        fs::rename(folder / "players.dat.new", folder / "players.dat");
+        fs::remove(folder / LockName); // their close
+
+        editor.Command5_Click();
+        QCOMPARE(messages.messages.size(), std::size_t(1));
+        QVERIFY2(
+            messages.messages[0].text.contains("players.dat: was changed since Varnoth read it"),
+            qPrintable(messages.messages[0].text));
+        QCOMPARE(folder.read("players.dat"), theirs);
+        editor.close();
     }
 
     // In a shared sticky folder, another user's lock file that nobody may read, or anything
@@ -453,6 +605,9 @@ private slots:
             try {
                 GameLock taken(handle);
                 return "taken";
+            } catch (const GameLock::Held &held) {
+                return held.unreadable && held.owner == Stranger.uid ? "taken by the stranger"
+                                                                     : held.what();
             } catch (const FileError &e) {
                 return e.problem == FileError::Problem::Taken && e.owner == Stranger.uid
                            ? "taken by the stranger"
@@ -461,6 +616,89 @@ private slots:
         });
         QCOMPARE(said, std::string("taken by the stranger"));
         QVERIFY(fs::exists(fs::symlink_status(lock))); // left as it was
+    }
+
+    // In a folder a group shares, a lock made under a umask of 077 is as readable as the
+    // game; one that cannot be read all the same is its owner's, never free: either way the
+    // second user is refused, told whose it is, and the lock stays the first user's.
+    void aGroupSharedGameWithAStrictUmask_data()
+    {
+        QTest::addColumn<bool>("madeUnreadable"); // by hand, after the editor made it
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("as the editor makes it") << false << "already open in another Varnoth";
+        QTest::newRow("made unreadable since") << true << "its lock file belongs to them";
+    }
+    void aGroupSharedGameWithAStrictUmask()
+    {
+        QFETCH(bool, madeUnreadable);
+        QFETCH(QString, refusal);
+        if (!runningAsRoot())
+            QSKIP("a second user needs root");
+        const gid_t team = 40100;
+        const User first{Stranger.uid, Stranger.gid, {team}};
+        const User second{Player.uid, Player.gid, {team}};
+        GameFolder folder;
+        folder.populate();
+        for (const auto &[name, bytes] : folder.snapshot()) {
+            QCOMPARE(::chown((folder / name).c_str(), first.uid, team), 0);
+            QCOMPARE(::chmod((folder / name).c_str(), 0664), 0);
+        }
+        QCOMPARE(::chown(folder.path().c_str(), first.uid, team), 0);
+        QCOMPARE(::chmod(folder.path().c_str(), 02775), 0);
+
+        std::string lockMode;
+        std::string said;
+        std::string lockText;
+        std::string lockTextAfter;
+        const std::string firstSaid = runAs(
+            &first,
+            [&](const Pause &pause) -> std::string {
+                ::umask(077);
+                const FolderHandle handle = FolderHandle::open(folder.path());
+                GameLock lock(handle);
+                pause();
+                return decodeLockHolder(folder.read(LockName)) ? "holds it" : "lost it";
+            },
+            [&] {
+                struct stat made = {};
+                ::stat((folder / LockName).c_str(), &made);
+                lockMode = std::to_string(made.st_mode & 0777);
+                if (madeUnreadable)
+                    ::chmod((folder / LockName).c_str(), 0600);
+                lockText = folder.read(LockName);
+                said = runAs(&second, [&](const Pause &) -> std::string {
+                    InFolder in(folder.path());
+                    MessageRecorder messages;
+                    const FolderHandle handle = FolderHandle::open(folder.path());
+                    if (lockGame(handle))
+                        return "taken";
+                    return messages.messages.size() == 1 ? messages.messages[0].text.toStdString()
+                                                         : "no single message";
+                });
+                lockTextAfter = folder.read(LockName);
+            });
+        QCOMPARE(lockMode, std::to_string(0644)); // readable as the roster is, not 0600
+        QVERIFY2(QString::fromStdString(said).contains(refusal), said.c_str());
+        QVERIFY2(QString::fromStdString(said).contains(QString("user %1").arg(first.uid)),
+                 said.c_str());
+        QCOMPARE(firstSaid, std::string("holds it"));
+        QCOMPARE(lockTextAfter, lockText);
+    }
+
+    // Listed but gone when opened (a network folder's cache after another computer closed
+    // the game): no lock is there, and this editor's is made.
+    void aLockGoneWhenOpenedIsNoLock()
+    {
+        GameFolder folder;
+        folder.write(LockName, encodeLockHolder(elsewhere()));
+        const FolderHandle handle = FolderHandle::open(folder.path());
+        LockSite site = LockSite::here();
+        site.onStep = [&](const char *step) {
+            if (std::string(step) == "seen" && folder.exists(LockName))
+                fs::remove(folder / LockName);
+        };
+        GameLock lock(handle, GameLock::Elsewhere::Refuse, site);
+        QVERIFY(heldByThisProcess(folder));
     }
 
     // A game folder renamed while its editor runs, and a new game made at the old path:

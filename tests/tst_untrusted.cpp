@@ -178,6 +178,10 @@ std::string playTheGame(const fs::path &game, const PlayerRoster &roster, const 
     } catch (const UsersFiles &e) {
         return "open refused: " + refusal(e.files.front());
     }
+    // What the start-up's notice says will not save.
+    std::set<std::string> noticed;
+    for (const FileError &e : files.unreplaceable())
+        noticed.insert(e.file.filename().string());
     files.portraits().storeWorkingCopy(6, newPicture);
     pause();
     try {
@@ -189,7 +193,9 @@ std::string playTheGame(const fs::path &game, const PlayerRoster &roster, const 
         return "saved" + (kept.empty() ? "" : ", kept" + kept);
     } catch (const FileError &e) {
         files.discard();
-        return "save refused: " + refusal(e);
+        // A refusal for good was told at the start, not first at the save.
+        const bool told = noticed.count(e.file.filename().string()) != 0;
+        return "save refused: " + refusal(e) + (told ? "" : ", not noticed at the start");
     } catch (const UnfinishedSave &e) {
         return "unfinished: " + e.cause.file.filename().string() + " (" + e.what() + ")";
     }
@@ -387,7 +393,8 @@ private slots:
                           fs::remove(s.game / "player5.bmp");
                           fs::create_directories(s.game / "player5.bmp/inside");
                       },
-                      "save refused: player5.bmp (not a file)",
+                      // made so meanwhile
+                      "save refused: player5.bmp (not a file), not noticed at the start",
                       {"player5.bmp"},
                       {}};
         QTest::newRow("an immutable portrait")

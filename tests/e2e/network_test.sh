@@ -2,7 +2,8 @@
 # A game on a network folder, reached from two computers: sshd on the loopback address
 # serves one share, and two sshfs mounts of it, each with its own connection to the server,
 # stand for two computers. The second computer's editor runs under a host name of its own
-# (a UTS namespace), as another machine's would. The real program, under Xvfb.
+# and installation identity (a UTS and a mount namespace), as another machine's would. The
+# real program, under Xvfb.
 # Usage: network_test.sh VARNOTH DEMO
 set -uo pipefail
 varnoth=$(realpath "$1")
@@ -10,6 +11,7 @@ demo=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xsession.sh"
 . "$here/checks.sh"
+. "$here/places.sh"
 
 skip() {
   echo "SKIP: $*"
@@ -49,6 +51,7 @@ PidFile $lab/sshd.pid
 Subsystem sftp internal-sftp
 EOF
 mkdir -p /run/sshd "$lab/share/game" "$lab/one" "$lab/two"
+echo 7e5b0c1d9a3f48e6b2c4d6f8a0b1c3e5 >"$lab/other-machine-id"
 cp "$demo"/players.dat "$demo"/player*.bmp "$lab/share/game/"
 /usr/sbin/sshd -f "$lab/sshd_config" -E "$lab/sshd.log" || skip "sshd did not start"
 for mount in one two; do
@@ -64,12 +67,13 @@ everything() { (cd "$share" && md5sum -- * .varnoth.lock) 2>/dev/null; }
 lock_says() { grep -qx "$1" "$share/.varnoth.lock" 2>/dev/null; }
 
 # start NAME MOUNT [HOST]: an editor on the game through that mount; with HOST, on a
-# computer of that name.
+# computer of that name and an installation of its own.
 start() {
   local name=$1 mount=$2 host=${3:-}
   if [ -n "$host" ]; then
-    unshare --uts sh -c 'hostname "$1"; shift; exec "$@"' - "$host" \
-      "$varnoth" "$lab/$mount/game" >"$lab/$name.log" 2>&1 &
+    unshare --uts --mount --propagation private sh -c \
+      'hostname "$1"; mount --bind "$2" /etc/machine-id; shift 2; exec "$@"' - \
+      "$host" "$lab/other-machine-id" "$varnoth" "$lab/$mount/game" >"$lab/$name.log" 2>&1 &
   else
     "$varnoth" "$lab/$mount/game" >"$lab/$name.log" 2>&1 &
   fi
@@ -97,8 +101,9 @@ xs_wait_for 15 "editor A" has_window "$a"
 check "A holds the lock, naming this computer" lock_says "host=$me"
 with_a=$(everything)
 
-# The same computer through the second mount: refused, naming A's process.
-start b one
+# The same computer through another mount of the share, which keeps file locks of its own
+# (a second user's): refused, naming A's process.
+start b two
 xs_wait_for 10 "B's message" says b "already open in another Varnoth (process $a on $me)"
 check "a second editor of this computer is refused, naming A" says b "process $a on $me"
 answer "$b" Return
@@ -121,6 +126,20 @@ xs_wait_for 15 "B's lock" lock_says "host=other-computer"
 xs_wait_for 15 "B's working copies" test -e "$share/8.bmp"
 sleep 1
 with_b=$(everything)
+
+# A loads a picture through its chooser: nothing is written, and A says so.
+main=$(window_of "$a")
+xdotool windowactivate --sync "$main" # B's window is over it
+xs_click "$main" $change_button
+chooser=$(xs_wait_window "Load Picture")
+xs_type "$chooser" "player6"
+xs_click "$chooser" $load_button
+two_choosers() { [ "$(xdotool search --onlyvisible --name '^Load Picture$' | wc -l)" -ge 2 ]; }
+xs_wait_for 10 "A's message over its chooser" two_choosers
+check "a Load after the game was taken over says so" two_choosers
+check "... and writes nothing" test "$(everything)" = "$with_b"
+xs_key "$(xs_window "Load Picture")" Return
+xs_wait_for 5 "A's chooser to close" xs_has_no_window "Load Picture"
 
 # A saves: nothing changes, and A says so.
 xs_key "$(window_of "$a")" ctrl+s
@@ -161,8 +180,25 @@ kill -9 "$a"
 start b two
 xs_wait_for 15 "editor B" has_window "$b"
 check "a dead editor's lock of this computer is taken over at once" lock_says "pid=$b"
+xs_wait_for 10 "B's working copies" test -e "$share/8.bmp"
+sleep 1
+check "... and its working copies too: the game opens" bash -c "! grep -q 'cannot open' '$lab/b.log'"
 kill -TERM "$b"
 xs_wait_for 5 "B's end" ended "$b"
+
+# Another computer closes the game and this one starts at once, while its mount still
+# lists the lock removed: no lock is there, and the game opens.
+start b two other-computer
+xs_wait_for 15 "editor B" has_window "$b"
+xs_wait_for 10 "B's lock" lock_says "host=other-computer"
+stat "$lab/one/game/.varnoth.lock" >/dev/null # seen through this computer's mount
+kill -TERM "$b"
+xs_wait_for 5 "B's end" ended "$b"
+start a one
+xs_wait_for 15 "editor A" has_window "$a"
+check "a lock another computer removed a moment ago is no lock" lock_says "pid=$a"
+kill -TERM "$a"
+xs_wait_for 5 "A's end" ended "$a"
 
 # The server stops answering (its processes stopped): during a save, and at the start. The
 # editor answers, shows what it waits for, and a SIGTERM ends it within a second; once the

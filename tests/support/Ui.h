@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
@@ -32,6 +33,12 @@ public:
                 return;
             box->setProperty("answered", true);
             messages.push_back({box->windowTitle(), box->text()});
+            if (answer == ReturnKey) {
+                // What the box does with a Return out of habit: its default button.
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(box, &press);
+                return;
+            }
             QAbstractButton *choice = box->button(QMessageBox::Ok);
             for (QAbstractButton *button : box->buttons()) {
                 if (!answer.isEmpty() && button->text() == answer)
@@ -47,7 +54,8 @@ public:
     MessageRecorder &operator=(const MessageRecorder &) = delete;
 
     std::vector<Message> messages;
-    QString answer; // the button a question is answered with
+    QString answer; // the button a question is answered with, or ReturnKey
+    inline static const QString ReturnKey = QStringLiteral("<Return>");
 
 private:
     QTimer watch_;
