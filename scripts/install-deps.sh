@@ -1,26 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Varnoth need,
-# only when one of them is missing. Works as root, and through sudo otherwise.
+# Installs the Debian packages Varnoth needs, only when one of them is missing. Works as
+# root, and through sudo otherwise.
+#   install-deps.sh editor   what building and running the editor needs (the demo)
+#   install-deps.sh          that, and what the tests need besides
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build clang-14 libclang-rt-14-dev clang-format git
+editor=(
+  build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
-  fonts-dejavu-core fonts-liberation2 fontconfig
-  xvfb xauth xdotool imagemagick x11-utils openbox wmctrl
-  librsvg2-bin file dpkg-dev lintian desktop-file-utils appstream man-db qt6ct
-  # Tests only: games on USB sticks and Windows partitions, through the FUSE drivers
-  # desktops use; and the SVG image plugin, to show that a portrait is never given to it.
+  # Drawn or embedded at build time: the icons from their SVG, the dialog font.
+  librsvg2-bin fonts-liberation2
+  fonts-dejavu-core fontconfig
+  # The demo without a display: the editor under Xvfb, and a screenshot of it.
+  xvfb xauth openbox wmctrl xdotool imagemagick
+)
+tests=(
+  clang-14 libclang-rt-14-dev clang-format git
+  x11-utils file dpkg-dev lintian desktop-file-utils appstream man-db qt6ct
+  # Games on USB sticks and Windows partitions, through the FUSE drivers desktops use; and
+  # the SVG image plugin, to show that a portrait is never given to it.
   exfat-fuse exfatprogs ntfs-3g libqt6svg6
-  # Tests only: a game on a network folder, served by sshd on the loopback address and
-  # mounted with sshfs.
+  # A game on a network folder, served by sshd on the loopback address and mounted with
+  # sshfs.
   sshfs openssh-server openssh-client
-  # Tests only: the accessibility bus a screen reader listens on, and a client of it.
+  # The accessibility bus a screen reader listens on, and a client of it.
   at-spi2-core python3-pyatspi dbus-bin dbus-daemon
-  # The window-system plugins the package recommends; and, for tests only, a Wayland
-  # compositor to run the editor natively under.
+  # The window-system plugins the package recommends; and a Wayland compositor to run the
+  # editor natively under.
   qt6-wayland qt6-qpa-plugins weston
 )
+
+case "${1:-all}" in
+  editor) packages=("${editor[@]}") ;;
+  all) packages=("${editor[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 [editor]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # editor and prints where the screenshot is.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" --editor
 build=${VARNOTH_BUILD:-$here/build}
 
 game=$(mktemp -d "${TMPDIR:-/tmp}/varnoth-demo.XXXXXX")
