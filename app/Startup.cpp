@@ -207,6 +207,6 @@ std::unique_ptr<Form1> openEditor(FileOps &ops, pictures::PictureLoader loadPict
 
 void endOnDefect(const QString &what)
 {
-    host::showMessage(nullptr, texts::MainTitle(), texts::FatalText().arg(what));
+    host::showWarning(nullptr, texts::MainTitle(), texts::FatalText().arg(what));
     QCoreApplication::exit(EXIT_FAILURE);
 }

@@ -134,7 +134,7 @@ void Form2::Drive1_Change()
     const QString drive = Drive1->drive();
     const QFileInfo root(drive);
     if (!root.isDir() || !root.isReadable() || !QDir(drive).exists()) {
-        host::showMessage(this, texts::ChooserTitle(),
+        host::showWarning(this, texts::ChooserTitle(),
                           texts::DriveFailedText().arg(QDir::toNativeSeparators(drive)));
         Drive1->showDriveOf(shownDrive_);
         return;
@@ -160,7 +160,7 @@ void Form2::Command1_Click()
         return; // one Load at a time; the window answers while a picture is decoded
     const QString name = File1->fileName();
     if (name.isEmpty()) {
-        host::showMessage(this, texts::ChooserTitle(), texts::NoFileSelected());
+        host::showWarning(this, texts::ChooserTitle(), texts::NoFileSelected());
         return;
     }
     // Read now: if the user switched players meanwhile, the picture is the new player's.
@@ -199,7 +199,7 @@ void Form2::Command1_Click()
             remember(e);
         } catch (const GameLock::TakenOver &e) {
             // Another editor's working copies are under these names now.
-            host::showMessage(this, texts::ChooserTitle(),
+            host::showWarning(this, texts::ChooserTitle(),
                               texts::NotWrittenTakenOverText().arg(host::newHolder(e.holder)));
             if (!closed_)
                 close();
@@ -208,7 +208,7 @@ void Form2::Command1_Click()
         if (closed_)
             return;
     }
-    host::showMessage(this, texts::ChooserTitle(), texts::LoadFailedText().arg(*firstFailure));
+    host::showWarning(this, texts::ChooserTitle(), texts::LoadFailedText().arg(*firstFailure));
 }
 
 QStringList loadAttempts(const QString &folder, const QString &name)

@@ -3,6 +3,7 @@
 
 #include "host/OptionGroup.h"
 #include "host/TextBox.h"
+#include "host/Texts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,8 +40,18 @@ void Form1::showPage(PageCode page, const QPushButton *button)
     Text3->setVisible(view.powerExtras);
     Label2->setText(button->text());
     Nameoptions(page);
-    for (int i = 0; i < OptionCount; ++i)
-        (*Option1)[i]->setEnabled(view.enabled[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < OptionCount; ++i) {
+        QRadioButton *option = (*Option1)[i];
+        const bool enabled = view.enabled[static_cast<std::size_t>(i)];
+        option->setEnabled(enabled);
+        // A greyed option says why, to the pointer and to a screen reader.
+        const QString why = enabled                           ? QString()
+                            : view.disabledAs == StrengthPage ? texts::OptionIsStrength()
+                                                              : texts::OptionIsWeakness();
+        const QString said = why.isEmpty() ? why : why.arg(option->text());
+        option->setToolTip(said);
+        option->setAccessibleDescription(said);
+    }
 
     // Selecting raises Option1_Click, which writes back the very code it was read from.
     for (int i = 0; i < OptionCount; ++i) {

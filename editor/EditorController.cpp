@@ -130,16 +130,16 @@ void Form1::Command5_Click()
         // Every game file is as it was, and the edits are all still here: say so, and
         // whether trying again may help or something must be changed first.
         const QString why = host::failureText(e);
-        host::showMessage(this, texts::SaveFailedTitle(),
+        host::showWarning(this, texts::SaveFailedTitle(),
                           host::retryMayHelp(e) ? texts::SaveFailedText().arg(why)
                                                 : texts::SaveRefusedText().arg(why));
         return;
     } catch (const UnfinishedSave &e) {
-        host::showMessage(this, texts::SaveUnfinishedTitle(),
+        host::showWarning(this, texts::SaveUnfinishedTitle(),
                           texts::SaveUnfinishedText().arg(host::failureText(e)));
         return;
     } catch (const GameLock::TakenOver &e) {
-        host::showMessage(this, texts::SaveFailedTitle(),
+        host::showWarning(this, texts::SaveFailedTitle(),
                           texts::SaveTakenOverText().arg(host::newHolder(e.holder)));
         return;
     }
@@ -234,7 +234,7 @@ void Form1::Form_Unload(bool &Cancel)
     // On standard error in any case: a signal may end the box before anyone has read it.
     host::printMessage(text);
     if (!endingFromOutside_)
-        host::showMessage(this, texts::MainTitle(), text);
+        host::showWarning(this, texts::MainTitle(), text);
 }
 
 void Form1::endFromOutside()
@@ -309,7 +309,7 @@ void Form1::restoreDraft(const Draft &draft)
             notRestored.push_back(e);
         } catch (const GameLock::TakenOver &e) {
             // The draft's pictures stay in the draft; nothing goes into the other's copies.
-            host::showMessage(this, texts::MainTitle(),
+            host::showWarning(this, texts::MainTitle(),
                               texts::NotWrittenTakenOverText().arg(host::newHolder(e.holder)));
             break;
         }
@@ -319,6 +319,6 @@ void Form1::restoreDraft(const Draft &draft)
     showTextsOf(Currentplayer);
     Changeplayer(Currentplayer);
     if (!notRestored.empty())
-        host::showMessage(this, texts::MainTitle(),
+        host::showWarning(this, texts::MainTitle(),
                           texts::DraftNotRestoredText().arg(host::failureText(notRestored)));
 }

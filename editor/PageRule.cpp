@@ -36,8 +36,10 @@ PageView pageView(PageCode page, const PlayerRecord &player)
     }
     const int own = page == StrengthPage ? player.strength : player.weakness;
     const int other = page == StrengthPage ? player.weakness : player.strength;
-    if (blocksAnOption(other))
+    if (blocksAnOption(other)) {
         view.enabled[static_cast<std::size_t>(other)] = false;
+        view.disabledAs = page == StrengthPage ? WeaknessPage : StrengthPage;
+    }
     if (own >= 0 && own < UnitCategoryCount)
         view.selected = own;
     return view;

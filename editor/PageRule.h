@@ -27,6 +27,9 @@ struct PageView
     std::optional<int> selected;
     // The seventh slot and the power name box show on the Power page only.
     bool powerExtras = false;
+    // Whose code a disabled slot is: the weakness's on the Strength page, the strength's on
+    // the Weakness page; NoPage where no slot is disabled. The user is told why.
+    PageCode disabledAs = NoPage;
 
     bool operator==(const PageView &) const = default;
 };

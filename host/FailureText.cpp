@@ -6,6 +6,7 @@
 #include "host/CodePage.h"
 #include "host/Texts.h"
 #include "pictures/PictureError.h"
+#include "roster/CodeTables.h"
 #include "roster/RosterFile.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,30 @@ QString lineMeaning(int line)
     return tr(fields[(line - 1) % 6]).arg((line - 1) / 6 + 1);
 }
 
+// Which codes a number line of players.dat holds, and the codes the game uses there.
+bool holdsPower(int line)
+{
+    return (line - 1) % 6 == 4;
+}
+
+QString codesKind(int line)
+{
+    return holdsPower(line) ? tr("special power") : tr("unit category");
+}
+
+QString codesList(int line)
+{
+    QStringList codes;
+    for (int code = 0;; ++code) {
+        const auto caption = holdsPower(line) ? powerKindCaption(code) : unitCategoryCaption(code);
+        if (!caption)
+            break;
+        codes << tr("%1: %2").arg(code).arg(
+            QString::fromUtf8(caption->data(), static_cast<qsizetype>(caption->size())));
+    }
+    return codes.join(QStringLiteral("; "));
+}
+
 QString quoted(const std::string &bytes)
 {
     QString text = fromFileText(bytes.substr(0, QuoteLimit + 1));
@@ -122,9 +147,26 @@ QString quoted(const std::string &bytes)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// player1.bmp to player8.bmp, as the game names its portraits.
+bool isPortraitName(const QString &file)
+{
+    return file.size() == 11 && file.startsWith(QLatin1String("player"), Qt::CaseInsensitive) &&
+           file.at(6) >= QLatin1Char('1') && file.at(6) <= QLatin1Char('8') &&
+           file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+}
+
+// A failure said on its own, in a message, ends as a sentence does.
+QString sentence(QString line)
+{
+    if (!line.isEmpty() && !line.endsWith(QLatin1Char('.')) && !line.endsWith(QLatin1Char('?')))
+        line += QLatin1Char('.');
+    return line;
+}
+
 } // namespace
 
-QString failureText(const FileError &e)
+// A failure in a few words, without the full stop: the sentences below end it, or go on.
+static QString failureLine(const FileError &e)
 {
     const QString file = nameOf(e.file);
     switch (e.problem) {
@@ -142,6 +184,12 @@ QString failureText(const FileError &e)
                       "stopped answering (a network folder?). Try again once the folder "
                       "answers")
                 .arg(file);
+        // A game without one of its portraits: the step that mends it.
+        if (e.action == FileAction::Open && e.systemError == ENOENT && isPortraitName(file))
+            return tr("%1: is not in the game folder. The game needs a portrait for each of its "
+                      "eight players: put a bitmap there under that name (a copy of another "
+                      "player's portrait will do), then open the game again")
+                .arg(file);
         return actionText(e.action).arg(file, systemText(e.systemError));
     case FileError::Problem::MissingLine:
         return tr("%1, line %2 (%3): missing (the file ends after line %4; it needs 48 lines)")
@@ -150,10 +198,11 @@ QString failureText(const FileError &e)
             .arg(lineMeaning(e.line))
             .arg(e.line - 1);
     case FileError::Problem::BadNumber:
-        return tr("%1, line %2 (%3): expected a whole number from -32768 to 32767, found %4")
+        return tr("%1, line %2 (%3): expected one of the game's %4 codes, found %5. The codes "
+                  "are %6")
             .arg(file)
             .arg(e.line)
-            .arg(lineMeaning(e.line), quoted(e.found));
+            .arg(lineMeaning(e.line), codesKind(e.line), quoted(e.found), codesList(e.line));
     case FileError::Problem::LineBreak:
         return tr("%1: the %2 of player %3 holds a line break, which the file cannot store")
             .arg(file, fieldText(e.field))
@@ -253,7 +302,7 @@ QString failureText(const std::vector<FileError> &errors)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString failureText(const PictureError &e)
+static QString failureLine(const PictureError &e)
 {
     const QString file = QFileInfo(e.file).fileName();
     using Reason = PictureError::Reason;
@@ -286,6 +335,16 @@ QString failureText(const PictureError &e)
         return tr("%1: Varnoth's picture decoder could not be started (%2)").arg(file, e.detail);
     }
     return file;
+}
+
+QString failureText(const FileError &e)
+{
+    return sentence(failureLine(e));
+}
+
+QString failureText(const PictureError &e)
+{
+    return sentence(failureLine(e));
 }
 
 QString notShownText(const QString &portrait, const PictureError &e)
@@ -333,7 +392,7 @@ QString notShownText(const QString &portrait, const FileError &e)
 {
     if (e.problem == FileError::Problem::System && e.systemError == ENOENT)
         return tr("%1 is not shown: its working copy is gone").arg(portrait);
-    return tr("%1 is not shown: %2").arg(portrait, failureText(e));
+    return tr("%1 is not shown: %2").arg(portrait, failureLine(e));
 }
 
 QString newHolder(const std::optional<LockHolder> &holder)
@@ -389,7 +448,7 @@ QString failureText(const UnfinishedSave &e)
         return list.isEmpty() ? tr("none") : list.join(QStringLiteral(", "));
     };
     return tr("Saved: %1.\nNot saved yet: %2.\nWhat stops it: %3.")
-        .arg(names(e.saved), names(e.notSaved), failureText(e.cause));
+        .arg(names(e.saved), names(e.notSaved), failureLine(e.cause));
 }
 
 QString failureText(std::exception_ptr failure)
@@ -403,11 +462,11 @@ QString failureText(std::exception_ptr failure)
     } catch (const PictureError &e) {
         return failureText(e);
     } catch (const std::bad_alloc &) {
-        return tr("there was not enough memory");
+        return tr("There was not enough memory.");
     } catch (const std::exception &e) {
-        return tr("an internal error: %1").arg(QString::fromLocal8Bit(e.what()));
+        return sentence(tr("An internal error: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        return tr("an internal error of an unknown kind");
+        return tr("An internal error of an unknown kind.");
     }
 }
 

@@ -10,10 +10,11 @@ class QWidget;
 
 namespace host {
 
-// A modal message box with a title, a text and one OK button, no icon; returns when the
-// user has closed it. Every message of the program goes through here.
+// A modal message box with a title, a text and one OK button, no icon, as the save's
+// "Saved" box is; returns when the user has closed it. Every message of the program goes
+// through here or the one below.
 void showMessage(QWidget *parent, const QString &title, const QString &text);
-// The same with the warning icon, for what stops the program from starting.
+// The same with the warning icon, for what failed or was refused.
 void showWarning(QWidget *parent, const QString &title, const QString &text);
 // A message that holds nothing up: shown over parent, with the information icon, and gone
 // when the user closes it.

@@ -10,6 +10,28 @@
 
 namespace host {
 
+namespace {
+
+// Line and paragraph breaks of any system, and tabs: what a single line shows as a space.
+bool separatesWords(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\t':
+    case u'\v':
+    case u'\f':
+    case 0x85:   // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 // Works on the difference between the last accepted text and the proposed one, so that
 // only what the user inserts is filtered and cut.
 class TypingLimit : public QValidator
@@ -33,17 +55,28 @@ public:
             ++suffix;
 
         const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        // Lines pasted into the one line are joined by a space, as words are; a break at the
+        // start or end of what is pasted (a copied line's own end) goes.
         QString kept;
+        bool apart = false;
         for (const QChar c : inserted) {
-            if (c.category() != QChar::Other_Control && canEncode(c))
-                kept += c;
+            if (separatesWords(c)) {
+                apart = !kept.isEmpty();
+                continue;
+            }
+            if (c.category() == QChar::Other_Control || !canEncode(c))
+                continue;
+            if (apart)
+                kept += QLatin1Char(' ');
+            apart = false;
+            kept += c;
         }
         const qsizetype rest = input.size() - inserted.size();
         const qsizetype room =
             std::max<qsizetype>(0, std::max<qsizetype>(limit_, accepted_.size()) - rest);
         kept.truncate(room);
 
-        if (kept.size() != inserted.size()) {
+        if (kept != inserted) {
             input = input.left(prefix) + kept + input.right(suffix);
             pos = static_cast<int>(prefix + kept.size());
         }

@@ -9,8 +9,8 @@ class TypingLimit;
 // A single-line text box whose character limit limits typing only: a text set from code
 // is kept and read back whole (wholeText), however long, so file data is never cut. Typing
 // or pasting never makes a text longer than the limit (or than it already was, if it was
-// longer), and line breaks, control characters and characters the game's code page cannot
-// hold are left out.
+// longer); pasted lines are joined by a space; control characters and characters the
+// game's code page cannot hold are left out.
 //
 // A text longer than ShownLimit characters is shown by its start only: laying out a
 // megabyte of glyphs would cost the editor hundreds of megabytes and seconds, for a line

@@ -62,6 +62,19 @@ inline QString PowerNameDesignText()
     return QCoreApplication::translate("Varnoth", "Power name");
 }
 
+// Why an option cannot be chosen, as its tooltip and accessible description say (%1: its
+// caption).
+inline QString OptionIsStrength()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "%1 is this player's strength, so it cannot also be their weakness");
+}
+inline QString OptionIsWeakness()
+{
+    return QCoreApplication::translate(
+        "Varnoth", "%1 is this player's weakness, so it cannot also be their strength");
+}
+
 // Save.
 inline QString SavedTitle()
 {
@@ -273,8 +286,8 @@ inline QString DraftPicture()
 inline QString SaveTakenOverText()
 {
     return QCoreApplication::translate(
-        "Varnoth", "Not saved: this game is now held by %1, which opened it after it was "
-                   "opened here. No game file was changed.\n\nYour changes here cannot be "
+        "Varnoth", "This game is now held by %1, which opened it after it was opened here. "
+                   "No game file was changed.\n\nYour changes here cannot be "
                    "saved while the other editor holds the game.");
 }
 inline QString NotWrittenTakenOverText()

@@ -96,6 +96,20 @@ private slots:
                  QString(powerPage ? "Kill random enemy units (1/5)" : "None"));
         QCOMPARE(ui(*form).Option1[6]->text(),
                  QString("75% chance of attacking ranged units firing twice"));
+        // A greyed option says why, to the pointer and to a screen reader; the others say
+        // nothing, also where the page shown before had greyed them.
+        for (int i = 0; i < OptionCount; ++i) {
+            QRadioButton *option = ui(*form).Option1[i];
+            QString why;
+            if (enabled[i] == '0')
+                why = option->text() + (page == WeaknessPage
+                                            ? " is this player's strength, so it cannot also "
+                                              "be their weakness"
+                                            : " is this player's weakness, so it cannot also "
+                                              "be their strength");
+            QCOMPARE(option->toolTip(), why);
+            QCOMPARE(option->accessibleDescription(), why);
+        }
     }
 
     void powerPageThenStrengthHidesTheSeventhOption()

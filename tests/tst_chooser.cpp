@@ -4,6 +4,7 @@
 #include "support/EditorSession.h"
 #include "support/FaultyFileOps.h"
 #include "support/GameFolder.h"
+#include "support/HostilePictures.h"
 #include "support/Ui.h"
 
 #include "app/Startup.h"
@@ -553,10 +554,21 @@ private slots:
         QTest::newRow("truncated bitmap")
             << "cut.bmp" << QByteArray::fromStdString(bmp.substr(0, 5000))
             << "cut.bmp: the bitmap is incomplete";
+        // Past the most pixels the editor takes: the picture's size, the limit and the
+        // step to take, in the user's words, naming the picture they picked.
+        const QString tooLarge = "%1: the picture is %2 pixels, and Varnoth takes pictures of "
+                                 "at most 50 million pixels (8000 by 6000, say). The game shows "
+                                 "its portraits at 80 by 80 pixels: make the picture smaller";
         std::string huge = bmp;
         huge[18] = huge[19] = huge[22] = huge[23] = '\x7F'; // claims 32639 by 32639 pixels
-        QTest::newRow("a header claiming a huge size")
-            << "huge.bmp" << QByteArray::fromStdString(huge) << "huge.bmp: ";
+        QTest::newRow("a bitmap claiming 32639 by 32639, far past its end")
+            << "huge.bmp" << QByteArray::fromStdString(huge)
+            << "huge.bmp: the bitmap is incomplete (the file ends too early)";
+        QTest::newRow("a photo of 9000 by 6000")
+            << "photo.bmp" << jpegClaiming(encoded(filled(16, 16), "jpeg"), QSize(9000, 6000))
+            << tooLarge.arg("photo.bmp", "9000 by 6000");
+        QTest::newRow("a PNG of 10000 by 10000") << "scan.bmp" << pngClaiming(QSize(10000, 10000))
+                                                 << tooLarge.arg("scan.bmp", "10000 by 10000");
     }
     void loadFailuresChangeNothing()
     {
@@ -573,6 +585,7 @@ private slots:
         chooser->Command1_Click();
         QCOMPARE(session->messages.messages.size(), std::size_t(1));
         QCOMPARE(session->messages.messages[0].title, QString("Load Picture"));
+        QCOMPARE(session->messages.messages[0].icon, QMessageBox::Warning);
         QVERIFY2(session->messages.messages[0].text.contains(message),
                  qPrintable(session->messages.messages[0].text));
         QCOMPARE(session->form->chooser(), chooser); // still open

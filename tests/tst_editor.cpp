@@ -149,6 +149,7 @@ private slots:
         QCOMPARE(s.messages.messages.size(), std::size_t(1));
         QCOMPARE(s.messages.messages[0].title, QString("Saved"));
         QCOMPARE(s.messages.messages[0].text, QString("Player data has been saved"));
+        QCOMPARE(s.messages.messages[0].icon, QMessageBox::NoIcon); // a plain box, as ever
         roster[2].weakness = 3;
         QCOMPARE(s.folder.read("players.dat"), rosterText(roster));
         for (int player = 1; player <= PlayerCount; ++player) {
@@ -243,6 +244,62 @@ private slots:
             QCOMPARE(s.messages.messages[0].title, QString("Saved"));
             QVERIFY(s.folder.read("players.dat").find("Typed") != std::string::npos);
         }
+    }
+
+    // Alt+N with the focus in the options, on any page: the switch shows the Strength page,
+    // and the focus goes to the new player's selected option there, so that Down selects
+    // the next one, as it does after a click.
+    void theFocusFollowsTheSelectedOptionAfterASwitch_data()
+    {
+        QTest::addColumn<int>("page"); // 0 Strength, 1 Weakness, 2 Power
+        QTest::newRow("from the Strength page") << 0;
+        QTest::newRow("from the Weakness page") << 1;
+        QTest::newRow("from the Power page") << 2;
+    }
+    void theFocusFollowsTheSelectedOptionAfterASwitch()
+    {
+        QFETCH(int, page);
+        EditorSession s;
+        QVERIFY(s.open());
+        QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+        const auto options = ui(*s.form).Option1;
+        const auto value = [&](int slot, int of) {
+            const auto &player = s.form->roster()[static_cast<std::size_t>(slot)];
+            return int(of == 0 ? player.strength : of == 1 ? player.weakness : player.power);
+        };
+        const auto selected = [&] {
+            for (int i = 0; i < int(std::size(options)); ++i) {
+                if (options[i]->isChecked())
+                    return i;
+            }
+            return -1;
+        };
+        click(page == 0   ? ui(*s.form).Command1
+              : page == 1 ? ui(*s.form).Command2
+                          : ui(*s.form).Command3);
+        const int focused = value(0, page);
+        QCOMPARE(selected(), focused);
+        options[focused]->setFocus();
+        // A player whose strength is another option than the one focused.
+        int other = 1;
+        while (other < PlayerCount && value(other, 0) == focused)
+            ++other;
+        QVERIFY(other < PlayerCount);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_1 + other), Qt::AltModifier);
+        QCOMPARE(ui(*s.form).Label1->text(), "Player #" + QString::number(other + 1));
+        QCOMPARE(ui(*s.form).Label2->text(), QString("Strength"));
+        QCOMPARE(selected(), value(other, 0));
+        QCOMPARE(QApplication::focusWidget(), options[value(other, 0)]);
+
+        // Down (Up from the last option): it chooses, and the ring is on what it chose.
+        const int before = value(other, 0);
+        bool below = false;
+        for (int i = before + 1; i < int(std::size(options)); ++i)
+            below = below || (options[i]->isEnabled() && options[i]->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), below ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(selected() >= 0 && selected() != before);
+        QCOMPARE(value(other, 0), selected());
+        QCOMPARE(QApplication::focusWidget(), options[selected()]);
     }
 
     void saveWritesTheTextsOnScreen()
@@ -360,23 +417,26 @@ private slots:
         QTest::newRow("40 lines")
             << "cut players.dat"
             << "players.dat, line 41 (player 7's special power): missing (the file "
-               "ends after line 40; it needs 48 lines)";
+               "ends after line 40; it needs 48 lines).";
         QTest::newRow("a bad number line")
             << "spoil line 28"
-            << "players.dat, line 28 (player 5's weakness): expected a whole number from -32768 "
-               "to 32767, found \"x\"";
+            << "players.dat, line 28 (player 5's weakness): expected one of the game's unit "
+               "category codes, found \"x\". The codes are 0: Direct Attacks; 1: Ranged Attacks; "
+               "2: Land Units; 3: Air Units; 4: Sea Units; 5: None.";
         QTest::newRow("no player5.bmp")
             << "remove player5.bmp"
-            << "player5.bmp: could not be opened: No such file or directory";
+            << "player5.bmp: is not in the game folder. The game needs a portrait for each of "
+               "its eight players: put a bitmap there under that name (a copy of another "
+               "player's portrait will do), then open the game again.";
         QTest::newRow("a folder named 3.bmp")
             << "folder 3.bmp"
             << "3.bmp is a folder in the game folder, and Varnoth keeps player 3's working copy "
                "under that name while the game is open: rename or move it, then open the game "
-               "again";
+               "again.";
         QTest::newRow("a picture of the user's named 5.bmp")
             << "picture 5.bmp"
             << "5.bmp is in the game folder, and Varnoth keeps player 5's working copy under "
-               "that name while the game is open: rename or move it, then open the game again";
+               "that name while the game is open: rename or move it, then open the game again.";
     }
     void startUpFailures()
     {
@@ -563,6 +623,7 @@ private slots:
         s.form->Command5_Click();
         QCOMPARE(s.messages.messages.size(), std::size_t(1));
         QCOMPARE(s.messages.messages[0].title, QString("Not saved"));
+        QCOMPARE(s.messages.messages[0].icon, QMessageBox::Warning);
         QVERIFY2(s.messages.messages[0].text.endsWith(tail),
                  qPrintable(s.messages.messages[0].text));
     }

@@ -501,7 +501,8 @@ private slots:
 
         editor.Command5_Click();
         QCOMPARE(messages.messages.size(), std::size_t(2));
-        QVERIFY2(messages.messages[1].text.startsWith("Not saved: this game is now " + newHolder),
+        QCOMPARE(messages.messages[1].title, QString("Not saved")); // said once, as the title
+        QVERIFY2(messages.messages[1].text.startsWith("This game is now " + newHolder),
                  qPrintable(messages.messages[1].text));
         QVERIFY(folder.snapshot() == before);
 

@@ -59,9 +59,19 @@ private slots:
         QTest::newRow("Windows-1252 letters")
             << QString::fromUtf8("Réna €5") << QString::fromUtf8("Réna €5");
         QTest::newRow("not in the code page") << QString::fromUtf8("Łukasz") << "ukasz";
-        QTest::newRow("line breaks pasted") << "one\ntwo\r\nthree"
-                                            << "onetwothre";
-        QTest::newRow("tab and controls") << QString("a\tb") + QChar(7) << "ab";
+        // Lines pasted into the one line: joined by a space, whatever their breaks.
+        QTest::newRow("line breaks pasted") << "a\nb\r\nc\rd"
+                                            << "a b c d";
+        QTest::newRow("Line1, Line2") << "Line1\nLine2"
+                                      << "Line1 Line";
+        QTest::newRow("blank lines between") << "a\r\n\r\nb"
+                                             << "a b";
+        QTest::newRow("Unicode line and paragraph separators")
+            << QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c" + QChar(0x85) + "d"
+            << "a b c d";
+        QTest::newRow("a copied line's own break") << "\nname\r\n"
+                                                   << "name";
+        QTest::newRow("tab and controls") << QString("a\tb") + QChar(7) << "a b";
         QTest::newRow("paste over the limit is cut") << "0123456789ABCDEFGHIJ"
                                                      << "0123456789";
     }
@@ -311,7 +321,7 @@ private slots:
             [&](std::exception_ptr failure) { failures.push_back(host::failureText(failure)); });
         handler(1); // no exception gets out to the event loop
         QCOMPARE(runs, 1);
-        QCOMPARE(failures, std::vector<QString>{"an internal error: a defect"});
+        QCOMPARE(failures, std::vector<QString>{"An internal error: a defect."});
     }
 
     // Whether a failed save is worth trying again as it is, or something must change first;
@@ -380,94 +390,114 @@ private slots:
         QTest::addColumn<QString>("sentence");
         QTest::newRow("a system error")
             << "system"
-            << "players.dat: could not be replaced: No space left on device";
+            << "players.dat: could not be replaced: No space left on device.";
         QTest::newRow("a copy that ended early")
             << "ended early"
             << "player5.bmp: could not be read whole: it ended before its end, or its folder "
-               "stopped answering (a network folder?). Try again once the folder answers";
+               "stopped answering (a network folder?). Try again once the folder answers.";
         QTest::newRow("a missing line") << "missing"
                                         << "players.dat, line 41 (player 7's special power): "
                                            "missing (the file ends after line 40; "
-                                           "it needs 48 lines)";
+                                           "it needs 48 lines).";
         QTest::newRow("a bad number")
             << "number"
-            << "players.dat, line 28 (player 5's weakness): expected a whole number from "
-               "-32768 to 32767, found \"R\u00e9na\"";
+            << "players.dat, line 28 (player 5's weakness): expected one of the game's unit "
+               "category codes, found \"R\u00e9na\". The codes are 0: Direct Attacks; 1: Ranged "
+               "Attacks; 2: Land Units; 3: Air Units; 4: Sea Units; 5: None.";
+        QTest::newRow("a bad number where a special power belongs")
+            << "power number"
+            << "players.dat, line 11 (player 2's special power): expected one of the game's "
+               "special power codes, found \"2.5\". The codes are 0: Repair units (+2); 1: Better "
+               "direct attacks; 2: Better ranged attacks; 3: Damage enemy units (-1); 4: Refresh "
+               "non-Infantry units, but weaken all units; 5: Kill random enemy units (1/5); 6: "
+               "75% chance of attacking ranged units firing twice.";
         QTest::newRow("a long bad line, quoted in part")
             << "long"
-            << "players.dat, line 3 (player 1's strength): expected a whole number from "
-               "-32768 to 32767, found \"" +
-                   QString(60, 'x') + "\u2026\"";
+            << "players.dat, line 3 (player 1's strength): expected one of the game's unit "
+               "category codes, found \"" +
+                   QString(60, 'x') +
+                   "\u2026\". The codes are 0: Direct Attacks; 1: Ranged Attacks; 2: Land "
+                   "Units; 3: Air Units; 4: Sea Units; 5: None.";
+        QTest::newRow("a portrait missing")
+            << "no portrait"
+            << "player5.bmp: is not in the game folder. The game needs a portrait for each of "
+               "its eight players: put a bitmap there under that name (a copy of another "
+               "player's portrait will do), then open the game again.";
+        QTest::newRow("another file missing at a save")
+            << "gone at save"
+            << "players.dat: could not be opened: No such file or directory.";
         QTest::newRow("a line break")
             << "break"
             << "players.dat: the power name of player 3 holds a line break, which "
-               "the file cannot store";
+               "the file cannot store.";
         QTest::newRow("not a file") << "pipe"
-                                    << "player2.bmp: is a named pipe, not a file";
-        QTest::newRow("too large") << "large"
-                                   << "players.dat: is far too large for a game file (over 16 MiB)";
-        QTest::newRow("read-only") << "readonly"
-                                   << "player4.bmp: is read-only for you, so it cannot be replaced";
+                                    << "player2.bmp: is a named pipe, not a file.";
+        QTest::newRow("too large")
+            << "large"
+            << "players.dat: is far too large for a game file (over 16 MiB).";
+        QTest::newRow("read-only")
+            << "readonly"
+            << "player4.bmp: is read-only for you, so it cannot be replaced.";
         QTest::newRow("damaged journal")
             << "damaged"
             << ".varnoth-save.journal: is not the journal of a save of yours in this game "
                "folder (it is damaged, belongs to another user, or names other files), so "
-               "Varnoth renamed nothing. Remove it, then open the game again";
+               "Varnoth renamed nothing. Remove it, then open the game again.";
         QTest::newRow("a link out of the game folder")
             << "link out"
             << "player1.bmp: is a link that leads out of the game folder, to \"../../.ssh/"
                "id_ed25519\"; Varnoth only follows links that stay inside it. Put the file "
-               "itself in the game folder";
+               "itself in the game folder.";
         QTest::newRow("a working copy's name taken in a shared folder")
             << "taken"
             << "1.bmp: belongs to user 40002, another user of this shared folder, and "
                "Varnoth needs that name for its own file while the game is open. Ask "
                "user 40002 or the folder's owner to remove it, or copy the game to a "
-               "folder of your own";
+               "folder of your own.";
         QTest::newRow("another user's journal in a shared folder")
             << "taken journal"
             << ".varnoth-save.journal: belongs to user 40002, another user of this shared "
                "folder: it may be their save that was cut short, so some game files may be "
                "newly saved by them. Varnoth has not used it, and cannot save here while it is "
                "there. Ask user 40002 or the folder's owner to remove it, or copy the game to a "
-               "folder of your own";
+               "folder of your own.";
         QTest::newRow("portraits too large together")
             << "together"
             << "player5.bmp: brings the game's portraits to 700 MiB together, more "
                "than the 640 MiB Varnoth copies for a game while it is open. The "
                "game shows its portraits at 80 by 80 pixels: make the largest of "
-               "them smaller";
+               "them smaller.";
         QTest::newRow("a chain of links too long")
             << "chain"
             << "players.dat: is a chain of links too long to follow; Varnoth follows "
                "at most eight short links inside the game folder. Link it to the file "
-               "directly";
+               "directly.";
         QTest::newRow("an absolute link, even to a place inside the game")
             << "absolute link"
             << "players.dat: is an absolute link, to \"/home/ann/games/war/store/players.dat\"; "
                "Varnoth follows only relative links that stay inside the game folder. Make it a "
-               "relative link to the file inside the game folder, or put the file itself there";
+               "relative link to the file inside the game folder, or put the file itself there.";
         QTest::newRow("another user's file in a shared folder")
             << "not yours"
             << "player3.bmp: belongs to another user in this shared folder, so you cannot "
-               "replace it; its owner can save, or give it to you";
+               "replace it; its owner can save, or give it to you.";
         QTest::newRow("immutable") << "immutable"
-                                   << "player4.bmp: is marked immutable, so it cannot be replaced";
+                                   << "player4.bmp: is marked immutable, so it cannot be replaced.";
         QTest::newRow("a link where a file belongs") << "link"
-                                                     << "3.bmp: is a symbolic link, not a file";
+                                                     << "3.bmp: is a symbolic link, not a file.";
         QTest::newRow("a save that could not finish")
             << "unfinished"
             << "Saved: players.dat, player1.bmp.\nNot saved yet: art/two.bmp.\nWhat stops it: "
                "two.bmp: could not be replaced: Input/output error.";
         QTest::newRow("not a picture") << "picture"
-                                       << "face.bmp: not a picture that can be read";
+                                       << "face.bmp: not a picture that can be read.";
         QTest::newRow("an incomplete bitmap")
             << "incomplete"
-            << "cut.bmp: the bitmap is incomplete (the file ends too early)";
+            << "cut.bmp: the bitmap is incomplete (the file ends too early).";
         QTest::newRow("a folder picked as a picture") << "folder"
-                                                      << "old: is a folder, not a file";
+                                                      << "old: is a folder, not a file.";
         QTest::newRow("no memory") << "memory"
-                                   << "there was not enough memory";
+                                   << "There was not enough memory.";
     }
     void failuresInWords()
     {
@@ -478,6 +508,11 @@ private slots:
             {"system", [] { throw FileError::system("players.dat", FileAction::Replace, ENOSPC); }},
             {"missing", [] { throw FileError::missingLine("/game/players.dat", 41); }},
             {"number", [] { throw FileError::badNumber("players.dat", 28, "R\xE9na"); }},
+            {"power number", [] { throw FileError::badNumber("players.dat", 11, "2.5"); }},
+            {"no portrait",
+             [] { throw FileError::system("player5.bmp", FileAction::Open, ENOENT); }},
+            {"gone at save",
+             [] { throw FileError::system("players.dat", FileAction::Open, ENOENT); }},
             {"long", [] { throw FileError::badNumber("players.dat", 3, std::string(5000, 'x')); }},
             {"break",
              [] { throw FileError::lineBreak("players.dat", 3, FileError::Field::PowerName); }},

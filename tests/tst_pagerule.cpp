@@ -45,6 +45,9 @@ private slots:
         QCOMPARE(enabledMask(view), enabled);
         QCOMPARE(view.selected.value_or(-1), selected);
         QCOMPARE(view.powerExtras, page == PowerPage);
+        // A disabled slot is the other attribute's, which the user is told.
+        const PageCode otherPage = page == StrengthPage ? WeaknessPage : StrengthPage;
+        QCOMPARE(view.disabledAs, enabled.contains('0') ? otherPage : NoPage);
     }
 
     void captions_data()

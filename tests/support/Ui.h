@@ -22,6 +22,7 @@ public:
     {
         QString title;
         QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
 
     MessageRecorder()
@@ -32,7 +33,7 @@ public:
             if (!box || box->property("answered").toBool())
                 return;
             box->setProperty("answered", true);
-            messages.push_back({box->windowTitle(), box->text()});
+            messages.push_back({box->windowTitle(), box->text(), box->icon()});
             if (answer == ReturnKey) {
                 // What the box does with a Return out of habit: its default button.
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
