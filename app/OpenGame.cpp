@@ -19,10 +19,12 @@ namespace {
 
 const QString LastGameKey = QStringLiteral("lastGame");
 
-// players.dat and player1.bmp to player8.bmp.
+// players.dat and player1.bmp to player8.bmp, whatever their letter case (PLAYERS.DAT from a
+// FAT stick): the game takes them so.
 bool isGameFileName(const QString &name)
 {
-    static const QRegularExpression game(QStringLiteral("^(players\\.dat|player[1-8]\\.bmp)$"));
+    static const QRegularExpression game(QStringLiteral("^(players\\.dat|player[1-8]\\.bmp)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     return game.match(name).hasMatch();
 }
 
@@ -38,17 +40,17 @@ bool enterGameFolder(const QString &folder, host::FolderWorker *worker)
         // meant.
         if (place.exists() && !place.isDir() && isGameFileName(place.fileName()))
             place = QFileInfo(place.absolutePath());
-        const QString whole = QDir::toNativeSeparators(QDir::cleanPath(place.absoluteFilePath()));
-        QString why;
+        const QString path = QDir::toNativeSeparators(QDir::cleanPath(place.absoluteFilePath()));
+        QString problem;
         if (!place.exists())
-            why = texts::NoSuchFolder();
+            problem = texts::NoSuchFolder();
         else if (!place.isDir() && place.isFile())
-            why = texts::FileNotFolder().arg(QDir::toNativeSeparators(place.absolutePath()));
+            problem = texts::FileNotFolder().arg(QDir::toNativeSeparators(place.absolutePath()));
         else if (!place.isDir())
-            why = texts::NotAFolder();
-        else if (::chdir(QFile::encodeName(whole).constData()) != 0) // QDir::setCurrent drops why
-            why = texts::FolderNotEntered().arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return std::pair{whole, why};
+            problem = texts::NotAFolder();
+        else if (::chdir(QFile::encodeName(path).constData()) != 0) // QDir::setCurrent drops why
+            problem = texts::FolderNotEntered().arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return std::pair{path, problem};
     });
     if (why.isEmpty())
         return true;

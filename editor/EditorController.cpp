@@ -72,7 +72,7 @@ void Form1::showTextsOf(int slot)
 void Form1::showPortraitOf(int slot)
 {
     const int player = playerNumber(slot);
-    const QString portrait = QString::fromStdString(PortraitStore::portraitName(player));
+    const QString portrait = QString::fromStdString(editing_.portraits().portraitFile(player));
     decoder_->cancel(portraitJob_); // another player's, no longer wanted
     portraitJob_ = 0;
     // The picture arrives from the decoder: the window never waits for it, but for the

@@ -157,6 +157,13 @@ FileError FileError::tooLargeTogether(std::filesystem::path file, std::uint64_t 
     return finished(std::move(e));
 }
 
+FileError FileError::caseTwins(std::filesystem::path file, std::string others)
+{
+    FileError e(std::move(file), Problem::CaseTwins, FileAction::Open);
+    e.found = std::move(others);
+    return finished(std::move(e));
+}
+
 FileError FileError::about(std::filesystem::path other) const
 {
     FileError e = *this;
@@ -207,6 +214,8 @@ std::string plainText(const FileError &e)
         return file + ": the same file as " + e.found;
     case FileError::Problem::ChangedSince:
         return file + ": changed since it was read";
+    case FileError::Problem::CaseTwins:
+        return file + ": beside " + e.found + ", names that differ only in letter case";
     case FileError::Problem::Taken:
         return file + ": user " + std::to_string(e.owner) + "'s, in a shared folder";
     }

@@ -44,6 +44,7 @@ public:
         UsersFile,    // at a name the editor keeps a copy under, something the editor did not
                       // make (kind says what; player whose copy it is)
         ChangedSince, // changed since the editor read or saved it (another editor saved?)
+        CaseTwins,    // beside files whose names differ from its only in letter case (found)
     };
     enum class Kind { Folder, Pipe, Device, Socket, Link, Other };
     // Fields of a player record, for LineBreak.
@@ -66,6 +67,9 @@ public:
     static FileError changedSince(std::filesystem::path file);
     // file, a link, leads to the same file as the game file other.
     static FileError sameFile(std::filesystem::path file, std::string other);
+    // file is beside others ("A, B") whose names differ from its only in letter case, where
+    // the game takes one file whatever the case.
+    static FileError caseTwins(std::filesystem::path file, std::string others);
     // A refusal to replace file (Immutable, AppendOnly, MountPoint, NotYours, ReadOnly).
     static FileError unreplaceable(std::filesystem::path file, Problem why);
     // A name the editor needs (a working copy, the lock, the journal) is held by owner's

@@ -275,6 +275,12 @@ static QString failureLine(const FileError &e)
                   "without a word. Your changes are still here, and kept in your draft; "
                   "save again to put them over it")
             .arg(file);
+    case FileError::Problem::CaseTwins:
+        return tr("%1: is in the game folder beside %2, whose names differ from it only in "
+                  "letter case. The game, made for Windows, sees them as one file, so it is "
+                  "not clear which is the game's: rename or remove the others, then open the "
+                  "game again")
+            .arg(file, QFile::decodeName(e.found.c_str()));
     case FileError::Problem::SameFile:
         return tr("%1: is a link that leads to the same file as %2, so a save would put two "
                   "portraits in one file and lose one of them. Each game file must be a file "

@@ -3,6 +3,7 @@
 #include "folder/GameLock.h"
 #include "folder/ReplaceRule.h"
 #include "folder/Replacement.h"
+#include "roster/GameNames.h"
 #include "roster/RosterFile.h"
 
 #include <cerrno>
@@ -104,7 +105,7 @@ std::vector<FileStatus> GameFiles::gameFileStatuses()
 {
     std::vector<FileStatus> statuses;
     std::map<fs::path, fs::path> places; // where each file is, and the game file that is there
-    for (const fs::path &name : gameFiles()) {
+    for (const fs::path &name : names_) {
         FileStatus status = ops_.status(name);
         if (status.leadsOut)
             throw FileError::linkOut(name, status.pointsTo);
@@ -127,6 +128,16 @@ std::vector<FileStatus> GameFiles::gameFileStatuses()
 
 PlayerRoster GameFiles::open()
 {
+    // The game's files as the folder names them, whatever their letter case.
+    const std::vector<fs::path> wanted = gameFiles();
+    names_ = namesAsFound(wanted, ops_.list({}, [&](std::string_view entry) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](const fs::path &name) {
+            return sameButForCase(entry, name.string());
+        });
+    }));
+    for (int player = 1; player <= PlayerCount; ++player)
+        portraits_.setPortraitName(player, names_[static_cast<std::size_t>(player)].string());
+
     // Where each game file is: a link out of the folder refuses the game before any file
     // is read, renamed or copied.
     const std::vector<FileStatus> game = gameFileStatuses();
@@ -143,7 +154,7 @@ PlayerRoster GameFiles::open()
     // at (one grown since, or brought by the roll-forward, is held to the budget left).
     std::uint64_t together = 0;
     for (int player = 1; player <= PlayerCount; ++player) {
-        const std::string name = PortraitStore::portraitName(player);
+        const std::string name = names_[static_cast<std::size_t>(player)].string();
         const std::uint64_t size = game[static_cast<std::size_t>(player)].size;
         if (size > CopyLimit)
             throw FileError::tooLarge(name, CopyLimit);
@@ -168,7 +179,8 @@ PlayerRoster GameFiles::open()
             // A portrait grown since it was looked at is held to what is left.
             const int player = playerNumber(slot);
             if (hooks_.progress)
-                hooks_.progress(GameStep::Opening, PortraitStore::portraitName(player), player,
+                hooks_.progress(GameStep::Opening,
+                                names_[static_cast<std::size_t>(player)].string(), player,
                                 PlayerCount);
             staged.push_back(portraits_.stageWorkingCopy(
                 player, game[static_cast<std::size_t>(player)], std::min(CopyLimit, budget)));
@@ -180,7 +192,7 @@ PlayerRoster GameFiles::open()
         });
     } catch (const FileError &e) {
         // The copies staged so far go with their temporaries; nothing took a name.
-        throw e.file == rosterPlace ? e.about(RosterFile::FileName) : e;
+        throw e.file == rosterPlace ? e.about(names_.front()) : e;
     }
     try {
         portraits_.commitWorkingCopies(staged);
@@ -198,7 +210,7 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
 {
     // 1. Check: nothing is written unless every rename after the commit point can be done.
     const std::string text = RosterFile::text(roster);
-    const std::vector<fs::path> names = gameFiles();
+    const std::vector<fs::path> names = names_;
     const std::vector<FileStatus> game = gameFileStatuses();
     std::set<fs::path> places;
     std::vector<Target> targets;
@@ -334,7 +346,7 @@ void GameFiles::removeLeftovers()
     // Each folder listed once, whatever number of links lead into it: the game folder for
     // the editor's own names, and each folder that holds a link's target, for those.
     std::map<fs::path, std::set<std::string>> folders = {{fs::path(), ownNames()}};
-    for (const fs::path &name : gameFiles()) {
+    for (const fs::path &name : names_) {
         const FileStatus status = ops_.status(name);
         if (!status.leadsOut) // beside a link's target elsewhere in the folder too
             folders[status.place.parent_path()].insert(status.place.filename().string());
@@ -346,7 +358,7 @@ void GameFiles::removeLeftovers()
 std::string GameFiles::fingerprint()
 {
     std::string text;
-    for (const fs::path &name : gameFiles()) {
+    for (const fs::path &name : names_) {
         try {
             const FileStatus status = ops_.status(name);
             text += std::to_string(status.size) + "." + std::to_string(status.modified) + " ";
@@ -359,7 +371,7 @@ std::string GameFiles::fingerprint()
 
 std::vector<FileError> GameFiles::unreplaceable()
 {
-    const std::vector<fs::path> names = gameFiles();
+    const std::vector<fs::path> names = names_;
     const std::vector<FileStatus> game = gameFileStatuses();
     std::vector<FileError> refusals;
     for (std::size_t i = 0; i < game.size(); ++i) {

@@ -47,7 +47,8 @@ class GameFiles
 public:
     explicit GameFiles(FileOps &ops, GameHooks hooks = {});
 
-    // Finishes a save that was cut short, reads players.dat and makes each player's working
+    // Finds the game's files whatever their letter case (names()), finishes a save that
+    // was cut short, reads players.dat and makes each player's working
     // copy right after that player's record. A game file that is a link out of the game
     // folder refuses the game before anything is read. On a failure the working copies made
     // so far are removed again; the game files have not changed, unless an UnfinishedSave
@@ -80,8 +81,11 @@ public:
 
     PortraitStore &portraits() { return portraits_; }
 
-    // The nine files a save replaces, players.dat first.
+    // The nine files a save replaces, players.dat first, as the game names them.
     static std::vector<std::filesystem::path> gameFiles();
+    // The same as this folder names them (PLAYERS.DAT from a FAT stick): found by open(),
+    // and saved back under those names.
+    const std::vector<std::filesystem::path> &names() const { return names_; }
 
 private:
     // Where each game file is, as status() says, each checked to lead to a file of its own
@@ -96,6 +100,7 @@ private:
     FileOps &ops_;
     GameHooks hooks_;
     PortraitStore portraits_;
+    std::vector<std::filesystem::path> names_ = gameFiles();
     // Each game file's size and time as this editor last read or saved it: a save over a
     // file changed since (by another editor, whatever its lock said) saves nothing, once.
     std::vector<std::pair<std::uint64_t, std::int64_t>> seen_;

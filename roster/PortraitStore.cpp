@@ -32,7 +32,10 @@ FileError::Kind kindAt(const FileStatus &there)
 
 PortraitStore::PortraitStore(FileOps &ops, std::function<void()> checkStillHeld)
     : ops_(ops), checkStillHeld_(std::move(checkStillHeld))
-{}
+{
+    for (int player = 1; player <= PlayerCount; ++player)
+        setPortraitName(player, portraitName(player));
+}
 
 std::string PortraitStore::portraitName(int player)
 {
@@ -42,6 +45,16 @@ std::string PortraitStore::portraitName(int player)
 std::string PortraitStore::workingCopyName(int player)
 {
     return std::to_string(player) + ".bmp";
+}
+
+void PortraitStore::setPortraitName(int player, std::string name)
+{
+    portraits_.at(static_cast<std::size_t>(player - 1)) = std::move(name);
+}
+
+const std::string &PortraitStore::portraitFile(int player) const
+{
+    return portraits_.at(static_cast<std::size_t>(player - 1));
 }
 
 std::optional<FileError> PortraitStore::usersFileAt(int player, FileAction action)
@@ -97,7 +110,7 @@ void PortraitStore::refuseIfTaken(const FileError &e, const std::string &copyNam
 PortraitStore::StagedCopy PortraitStore::stageWorkingCopy(int player, const FileStatus &portrait,
                                                           std::uint64_t limit)
 {
-    const std::string name = portraitName(player);
+    const std::string name = portraitFile(player);
     if (portrait.leadsOut)
         throw FileError::linkOut(name, portrait.pointsTo);
     const std::string copyName = workingCopyName(player);
@@ -146,7 +159,7 @@ std::uint64_t PortraitStore::openWorkingCopy(int player)
 {
     refuseUsersFile(player);
     std::vector<StagedCopy> staged;
-    staged.push_back(stageWorkingCopy(player, ops_.status(portraitName(player))));
+    staged.push_back(stageWorkingCopy(player, ops_.status(portraitFile(player))));
     commitWorkingCopies(staged);
     return staged.front().made.size;
 }
@@ -168,7 +181,7 @@ void PortraitStore::commitNewPicture(StagedCopy &staged, const std::string &name
 {
     const int player = staged.player;
     const std::string copyName = workingCopyName(player);
-    FileMetadata limit = limitOf(ops_.status(portraitName(player)));
+    FileMetadata limit = limitOf(ops_.status(portraitFile(player)));
     if (picked) {
         // A private photo tried in the chooser stays private while it is a working copy.
         limit.mode &= picked->mode;

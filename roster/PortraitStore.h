@@ -6,6 +6,7 @@
 #include "folder/Replacement.h"
 #include "roster/PlayerRoster.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ public:
 
     static std::string portraitName(int player);    // "player3.bmp"
     static std::string workingCopyName(int player); // "3.bmp"
+    // The portrait of player as the folder names it ("PLAYER3.BMP"), where that differs.
+    void setPortraitName(int player, std::string name);
+    const std::string &portraitFile(int player) const;
 
     // Before the game opens: the working copies' names hold nothing, or copies an editor
     // of this game left when it was killed (the record it left names them), which become
@@ -114,5 +118,6 @@ private:
     std::function<void()> checkStillHeld_;
     CopyRecord record_;
     std::optional<FileMetadata> readableAs_;
-    bool wroteRecord_ = false; // the record in the folder is this editor's
+    std::array<std::string, PlayerCount> portraits_; // as the folder names them
+    bool wroteRecord_ = false;                       // the record in the folder is this editor's
 };

@@ -829,6 +829,88 @@ private slots:
         QVERIFY(folder.snapshot() == before);
     }
 
+    // Game files copied from Windows or a FAT stick keep their letter case (PLAYERS.DAT):
+    // the game takes them whatever it is, and so does the editor, saving back under the
+    // names found. Where two names differ only by case, nothing says which is the game's.
+    void gameFilesInAnyLetterCase_data()
+    {
+        QTest::addColumn<QStringList>("names");   // as the folder holds the game's files
+        QTest::addColumn<QStringList>("also");    // copies of players.dat or player4.bmp
+        QTest::addColumn<QString>("refusedFile"); // empty: the game opens
+        QTest::addColumn<QString>("refusedBeside");
+        QStringList lower;
+        for (const std::string &name : gameFiles)
+            lower << QString::fromStdString(name);
+        QStringList upper;
+        for (const QString &name : lower)
+            upper << name.toUpper();
+        QStringList mixed = lower;
+        mixed[0] = "Players.Dat";
+        mixed[1] = "PLAYER1.BMP";
+        mixed[2] = "Player2.Bmp";
+        mixed[8] = "player8.BMP";
+        QTest::newRow("all lower") << lower << QStringList() << ""
+                                   << "";
+        QTest::newRow("all upper") << upper << QStringList() << ""
+                                   << "";
+        QTest::newRow("mixed") << mixed << QStringList() << ""
+                               << "";
+        QTest::newRow("players.dat beside PLAYERS.DAT")
+            << lower << QStringList{"PLAYERS.DAT"} << "players.dat"
+            << "PLAYERS.DAT";
+        QTest::newRow("a portrait under three cases")
+            << upper << QStringList{"player4.bmp", "Player4.Bmp"} << "player4.bmp"
+            << "PLAYER4.BMP, Player4.Bmp";
+        QTest::newRow("two cases, neither the game's own")
+            << upper << QStringList{"player4.BMP"} << "PLAYER4.BMP"
+            << "player4.BMP";
+    }
+    void gameFilesInAnyLetterCase()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, also);
+        QFETCH(QString, refusedFile);
+        QFETCH(QString, refusedBeside);
+        GameFolder folder;
+        folder.populate();
+        for (std::size_t i = 0; i < gameFiles.size(); ++i)
+            fs::rename(folder / gameFiles[i], folder / names[int(i)].toStdString());
+        for (const QString &copy : also) {
+            const int of = copy.startsWith("player4", Qt::CaseInsensitive) ? 4 : 0;
+            folder.write(copy.toStdString(), folder.read(names[of].toStdString()));
+        }
+        if (!refusedFile.isEmpty()) {
+            std::optional<FileError> refused;
+            expectOpenRefused(folder, FileError::Problem::CaseTwins, refusedFile.toStdString(),
+                              &refused);
+            QCOMPARE(QString::fromStdString(refused->found), refusedBeside);
+            return;
+        }
+
+        std::set<std::string> entries;
+        for (const auto &[name, bytes] : folder.snapshot())
+            entries.insert(name);
+        GameFiles files(folder.ops());
+        QCOMPARE(files.open(), GameFolder::sampleRoster());
+        std::vector<fs::path> found;
+        for (const QString &name : names)
+            found.push_back(name.toStdString());
+        QCOMPARE(files.names(), found);
+        QCOMPARE(folder.read("3.bmp"), folder.read(names[3].toStdString()));
+        QCOMPARE(files.portraits().portraitFile(3), names[3].toStdString());
+
+        // Saved back under the names found, and no file of the game's names beside them.
+        files.portraits().storeWorkingCopy(3, newPicture);
+        files.save(edited());
+        QCOMPARE(folder.read(names[0].toStdString()), RosterFile::text(edited()));
+        QCOMPARE(folder.read(names[3].toStdString()), newPicture);
+        QVERIFY(files.discard().empty());
+        std::set<std::string> after;
+        for (const auto &[name, bytes] : folder.snapshot())
+            after.insert(name);
+        QVERIFY(after == entries);
+    }
+
     // A temporary that goes missing after the commit point, during the save itself, is a
     // failure to tell, not a file saved: only a start-up's roll-forward may take a temporary
     // gone for one renamed before a crash.

@@ -426,6 +426,12 @@ private slots:
         QTest::newRow("another file missing at a save")
             << "gone at save"
             << "players.dat: could not be opened: No such file or directory.";
+        QTest::newRow("names that differ only by case")
+            << "twins"
+            << "player4.bmp: is in the game folder beside PLAYER4.BMP, Player4.Bmp, whose names "
+               "differ from it only in letter case. The game, made for Windows, sees them as one "
+               "file, so it is not clear which is the game's: rename or remove the others, then "
+               "open the game again.";
         QTest::newRow("a line break")
             << "break"
             << "players.dat: the power name of player 3 holds a line break, which "
@@ -513,6 +519,8 @@ private slots:
              [] { throw FileError::system("player5.bmp", FileAction::Open, ENOENT); }},
             {"gone at save",
              [] { throw FileError::system("players.dat", FileAction::Open, ENOENT); }},
+            {"twins",
+             [] { throw FileError::caseTwins("player4.bmp", "PLAYER4.BMP, Player4.Bmp"); }},
             {"long", [] { throw FileError::badNumber("players.dat", 3, std::string(5000, 'x')); }},
             {"break",
              [] { throw FileError::lineBreak("players.dat", 3, FileError::Field::PowerName); }},

@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("no such folder") << "lost" << false << "There is no such folder.";
         QTest::newRow("the game's players.dat: its folder") << "game/players.dat" << true << "";
         QTest::newRow("a portrait: its folder") << "game/player8.bmp" << true << "";
+        QTest::newRow("PLAYERS.DAT from a FAT stick: its folder")
+            << "game/PLAYERS.DAT" << true << "";
         QTest::newRow("another file: the folder that holds it named")
             << "game/notes.txt" << false
             << "It is a file, not a game's folder; the folder that holds it is {scratch}/game.";
@@ -108,7 +110,7 @@ private slots:
         QDir(scratch.path()).mkpath("game");
         QDir(scratch.path()).mkpath("other");
         QDir(scratch.path()).mkpath(QStringLiteral("my games/Élan"));
-        for (const char *file : {"players.dat", "player8.bmp", "notes.txt", "3.bmp"})
+        for (const char *file : {"players.dat", "player8.bmp", "notes.txt", "3.bmp", "PLAYERS.DAT"})
             QFile(scratch.filePath(QStringLiteral("game/") + file)).open(QIODevice::WriteOnly);
         QDir::setCurrent(scratch.path());
         why.replace("{scratch}", QDir::cleanPath(scratch.path()));

@@ -23,7 +23,7 @@ grep -qx 'StartupWMClass=Varnoth' "$entry" || fail "the desktop entry does not n
 # where no file manager is the default; "Open With" still lists it.
 ! grep -q '^MimeType=' "$entry" || fail "the desktop entry claims MIME types"
 
-out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1)
+out=$(LC_ALL=C.UTF-8 appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1)
 status=$?
 [ $status = 0 ] || fail "appstreamcli validate: status $status"
 grep -qx '✔ Validation was successful.' <<<"$out" || fail "appstreamcli validate --pedantic: $out"
