@@ -30,6 +30,14 @@ xs_click "$main" $(player_button 1) # player 1, a strength and a disabled weakne
 shoot Varnoth main-strength
 xs_click "$main" $weakness_button
 shoot Varnoth main-weakness
+# The greyed option (player 1's strength, Direct Attacks) says why, under the pointer.
+xdotool mousemove --window "$main" $(option 0)
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 50))+$((X - 10))+$((Y - 40))" \
+  "$here/docs/main-weakness-why.png"
+echo "docs/main-weakness-why.png"
+xdotool mousemove --window "$main" 1 1
 xs_click "$main" $power_button
 shoot Varnoth main-power
 xs_click "$main" $change_button
