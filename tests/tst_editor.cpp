@@ -17,6 +17,7 @@
 #include "roster/RosterFile.h"
 #include "support/Loaders.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -350,6 +351,11 @@ private slots:
         const QString said = "player2.bmp is not shown: " + why;
         QTRY_COMPARE(ui(*s.form).Image1->toolTip(), said);
         QCOMPARE(ui(*s.form).Image1->accessibleDescription(), said);
+        // Still an image to a screen reader, not a text (a label shows no pixels), and what
+        // it reads is why.
+        QAccessibleInterface *image = QAccessible::queryAccessibleInterface(ui(*s.form).Image1);
+        QCOMPARE(image->role(), QAccessible::Graphic);
+        QCOMPARE(image->text(QAccessible::Description), said);
         QVERIFY(shownIn(ui(*s.form).Image1).isNull());
         QVERIFY(ui(*s.form).Image1->pixmap().isNull());
         QVERIFY(s.messages.messages.empty());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What a screen reader hears over AT-SPI: the main window a frame, the chooser a dialog,
-# the drive list "Drive" with the drives as its choices, folders by their plain names.
+# the drive list "Drive" with the drives as its choices, folders by their plain names, an
+# empty portrait why it is empty.
 # Usage: accessibility_test.sh VARNOTH DEMO (inside dbus-run-session; exit 77 to skip)
 set -uo pipefail
 varnoth=$(realpath "$1")
@@ -18,6 +19,7 @@ game=$(mktemp -d)
 trap 'xs_cleanup; rm -rf "$game"' EXIT
 cp "$demo"/players.dat "$demo"/player*.bmp "$game"/
 mkdir "$game/  spaced folder"
+printf 'a note, not a picture' >"$game/player1.bmp" # the portrait shown first, empty
 
 xs_start || exit 1
 "$launcher" --launch-immediately >/dev/null 2>&1 &
@@ -36,6 +38,8 @@ has() { grep -qxF -- "$1" <<<"$tree"; }
 check "the main window is a frame" has "  frame: Varnoth"
 check "the chooser is a dialog" has "  dialog: Load Picture"
 check "the player buttons have names" has "    push button: Player 3"
+check "an empty portrait is still an image" has "      image: Portrait"
+check "... and says why" has "        (description: player1.bmp is not shown: it is not a picture)"
 check "the drive list is called Drive" has "    combo box: Drive"
 check "the drive list offers the drives" has "        list item: /"
 check "the folder list names the game folder plainly" has "      list item: $(basename "$game")"

@@ -1,5 +1,6 @@
 # Prints the accessibility tree of the running Varnoth as a screen reader reads it over
-# AT-SPI: one line per node, "role: name", indented by depth. Run with Debian's python3.
+# AT-SPI: one line per node, "role: name", indented by depth, and a line under it with its
+# description where it has one. Run with Debian's python3.
 # With --press NAME, first presses the button of that name, as a screen reader's user
 # does, and prints the tree once a window more has opened (where no mouse can reach it).
 import sys
@@ -21,6 +22,8 @@ if not apps:
 
 def walk(node, depth):
     print("  " * depth + node.getRoleName() + ": " + node.name)
+    if node.description:
+        print("  " * (depth + 1) + "(description: " + node.description + ")")
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
