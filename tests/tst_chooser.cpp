@@ -594,6 +594,28 @@ private slots:
         QVERIFY(session->folder.snapshot() == files);
     }
 
+    // A picked picture that would take the working copies past the game's budget is
+    // refused naming the picture the user picked, not the working copy it was written to.
+    void aPictureOverTheBudgetIsNamedAsPicked()
+    {
+        const std::uint64_t share = PortraitsLimit / 7;
+        for (int player = 2; player <= PlayerCount; ++player) // large, but sparse
+            std::filesystem::resize_file(session->folder / (std::to_string(player) + ".bmp"),
+                                         share);
+        session->folder.write("big photo.bmp", makeBitmap(300, 300, 4, 5, 6));
+        const std::string before = session->folder.read("1.bmp");
+        Form2 *chooser = openChooser();
+        selectFile(ui(chooser).File1, "big photo.bmp");
+        chooser->Command1_Click();
+        QCOMPARE(session->messages.messages.size(), std::size_t(1));
+        const QString text = session->messages.messages[0].text;
+        QVERIFY2(text.contains("\nbig photo.bmp: brings the game's portraits to 640 MiB together, "
+                               "more than the 640 MiB Varnoth copies"),
+                 qPrintable(text));
+        QVERIFY2(!text.contains("1.bmp"), qPrintable(text));
+        QCOMPARE(session->folder.read("1.bmp"), before);
+    }
+
     // Each kind of step of writing the working copy failing, in both attempts.
     void anUnwritableWorkingCopyChangesNothing_data()
     {
