@@ -200,9 +200,16 @@ void PictureDecoder::next()
     if (!protocol::sendRequest(socket_, request, files)) {
         // Gone since the last picture (its processor time ran out, say): once more, anew.
         stop();
-        if (!spawn(why) || !protocol::sendRequest(socket_, request, files)) {
-            stop();
+        if (!spawn(why)) {
             fail(PictureError::Reason::NoDecoder, why);
+            return;
+        }
+        // Started, but gone before it took the picture: a decoder that fails, as one that
+        // ends just after taking it.
+        if (!protocol::sendRequest(socket_, request, files)) {
+            stop();
+            fail(PictureError::Reason::DecoderFailed,
+                 QStringLiteral("it ended before it took the picture"));
             return;
         }
     }
@@ -233,9 +240,18 @@ void PictureDecoder::readable()
         int status = 0;
         const pid_t pid = pid_;
         pid_ = -1;
-        if (pid > 0)
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        if (pid > 0) {
+            // One that closed its end but goes on (a codec gone astray) is ended here, never
+            // waited for: the window would wait with it.
+            pid_t ended = 0;
+            while ((ended = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
             }
+            if (ended == 0) {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
+        }
         stop();
         if (current_) {
             if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)

@@ -517,6 +517,8 @@ private slots:
             << "printf 'VDC1 this is no reply at all, but a lot of words' >&3; exec sleep 60"
             << int(Reason::DecoderFailed);
         QTest::newRow("ending at once") << "exit 3" << int(Reason::DecoderFailed);
+        QTest::newRow("closing its end and going on")
+            << "exec 3>&-; exec sleep 60" << int(Reason::DecoderFailed);
     }
     void aDecoderThatFailsIsToldAndReplaced()
     {
@@ -534,6 +536,8 @@ private slots:
         pictures::PictureDecoder decoder(program);
         const auto slow = openPickedFile((folder / "slow.bmp").string());
         std::optional<pictures::PictureDecoder::Outcome> outcome;
+        QElapsedTimer took;
+        took.start();
         decoder.start({pictures::PictureDecoder::Kind::ForBox, slow->descriptor(), -1,
                        QSize(80, 80), "slow.bmp", std::chrono::milliseconds(3000)},
                       [&](const auto &o) { outcome = o; });
@@ -546,6 +550,8 @@ private slots:
             ::kill(helperProcess, SIGKILL);
         }
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+        QVERIFY2(took.elapsed() < 4000,
+                 qPrintable(QString::number(took.elapsed()))); // deadline 3 s
         QVERIFY(outcome->failure);
         QCOMPARE(int(outcome->failure->reason), reason);
         QCOMPARE(outcome->failure->file, QString("slow.bmp"));
