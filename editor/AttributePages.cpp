@@ -36,6 +36,9 @@ void Form1::Command3_Click()
 void Form1::showPage(PageCode page, const QPushButton *button)
 {
     const PageView view = editing_.showPage(page);
+    // With the focus in the options, it stays there on the chosen one, also where the option
+    // it was on goes grey or hidden (the toolkit would move it to the next control).
+    const bool focusInOptions = Option1->hasFocus();
     (*Option1)[OptionCount - 1]->setVisible(view.powerExtras);
     Text3->setVisible(view.powerExtras);
     Label2->setText(button->text());
@@ -60,6 +63,8 @@ void Form1::showPage(PageCode page, const QPushButton *button)
         else
             Option1->deselect(i);
     }
+    if (focusInOptions)
+        Option1->focusTabStop();
 }
 
 void Form1::Nameoptions(int T)

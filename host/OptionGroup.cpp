@@ -1,9 +1,10 @@
 #include "host/OptionGroup.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace host {
 
@@ -80,10 +81,24 @@ void OptionGroup::giveTabStopToSelected()
     // The focus follows the tab stop: left on another option (the selection changed from
     // code, by a switch of player), the arrow keys would move it without selecting, and the
     // ringed option would not be the chosen one.
-    const QWidget *focused = QApplication::focusWidget();
+    const QWidget *focused = (*this)[0]->window()->focusWidget();
     for (int i = 0; i < count(); ++i) {
         if (focused == (*this)[i] && i != stop && reachable(stop))
             (*this)[stop]->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool OptionGroup::hasFocus() const
+{
+    const QWidget *focused = (*this)[0]->window()->focusWidget();
+    return std::find(buttons_.begin(), buttons_.end(), focused) != buttons_.end();
+}
+
+void OptionGroup::focusTabStop()
+{
+    for (QRadioButton *button : buttons_) {
+        if ((button->focusPolicy() & Qt::TabFocus) && button->isEnabled() && !button->isHidden())
+            button->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -31,6 +31,11 @@ public:
     void deselect(int index);
     // The selected option, or -1.
     int selected() const;
+    // Whether one of the options has the focus in its window.
+    bool hasFocus() const;
+    // Gives the focus to the group's tab stop: its selected option, or the first it can
+    // reach.
+    void focusTabStop();
 
 signals:
     void clicked(int index);

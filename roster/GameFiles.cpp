@@ -49,12 +49,24 @@ std::set<std::string> ownNames()
     return names;
 }
 
-// The editor's own files, which no game file may be a link to.
+// A place as a folder that ignores letter case sees it (exFAT, SMB, a case-folding ext4),
+// where PLAYER2.BMP is player2.bmp: two places that fold alike may be one file.
+std::string folded(const fs::path &place)
+{
+    std::string text = place.string();
+    for (char &c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The editor's own files, which no game file may be a link to (in any letter case).
 bool isEditorsOwn(const fs::path &place)
 {
     if (place.has_parent_path())
-        return isTemporaryName(place);
-    const std::string name = place.string();
+        return isTemporaryName(folded(place));
+    const std::string name = folded(place);
     if (name == SaveJournal::FileName || name == GameLock::FileName ||
         name == CopyRecord::FileName || isTemporaryName(place))
         return true;
@@ -104,7 +116,9 @@ std::vector<fs::path> GameFiles::gameFiles()
 std::vector<FileStatus> GameFiles::gameFileStatuses()
 {
     std::vector<FileStatus> statuses;
-    std::map<fs::path, fs::path> places; // where each file is, and the game file that is there
+    // Where each file is (folded: one file, on a folder that ignores case), and the game
+    // file that is there.
+    std::map<std::string, fs::path> places;
     for (const fs::path &name : names_) {
         FileStatus status = ops_.status(name);
         if (status.leadsOut)
@@ -115,7 +129,7 @@ std::vector<FileStatus> GameFiles::gameFileStatuses()
             throw FileError::linkInside(name, status.place.string());
         // Two game files in one file, whichever comes first: a save would rename both new
         // files onto it, and one of them would be lost. The link is named, and the other.
-        const auto [there, fresh] = places.emplace(status.place, name);
+        const auto [there, fresh] = places.emplace(folded(status.place), name);
         if (!fresh) {
             const bool earlierIsLink = !status.isLink;
             throw earlierIsLink ? FileError::sameFile(there->second, name.string())
@@ -126,17 +140,38 @@ std::vector<FileStatus> GameFiles::gameFileStatuses()
     return statuses;
 }
 
+void GameFiles::findNames()
+{
+    // Where every file is there under the game's own name, that is the game: the folder is
+    // not read (100,000 files cost a start 60 ms). Else the names are looked for whatever
+    // their letter case (PLAYERS.DAT from a FAT stick).
+    const std::vector<fs::path> wanted = gameFiles();
+    names_ = wanted;
+    const bool whole = std::all_of(wanted.begin(), wanted.end(), [&](const fs::path &name) {
+        return ops_.status(name).entryExists;
+    });
+    if (!whole) {
+        std::vector<std::string> entries;
+        try {
+            entries = ops_.list({}, [&](std::string_view entry) {
+                return std::any_of(wanted.begin(), wanted.end(), [&](const fs::path &name) {
+                    return sameButForCase(entry, name.string());
+                });
+            });
+        } catch (const FileError &) {
+            // A folder that may be entered but not read: the names as the game has them,
+            // and a missing one is said as missing.
+        }
+        names_ = namesAsFound(wanted, entries);
+    }
+    for (int player = 1; player <= PlayerCount; ++player)
+        portraits_.setPortraitName(player, names_[static_cast<std::size_t>(player)].string());
+}
+
 PlayerRoster GameFiles::open()
 {
     // The game's files as the folder names them, whatever their letter case.
-    const std::vector<fs::path> wanted = gameFiles();
-    names_ = namesAsFound(wanted, ops_.list({}, [&](std::string_view entry) {
-        return std::any_of(wanted.begin(), wanted.end(), [&](const fs::path &name) {
-            return sameButForCase(entry, name.string());
-        });
-    }));
-    for (int player = 1; player <= PlayerCount; ++player)
-        portraits_.setPortraitName(player, names_[static_cast<std::size_t>(player)].string());
+    findNames();
 
     // Where each game file is: a link out of the folder refuses the game before any file
     // is read, renamed or copied.
@@ -210,6 +245,11 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
 {
     // 1. Check: nothing is written unless every rename after the commit point can be done.
     const std::string text = RosterFile::text(roster);
+    // A game file renamed since, to another letter case (by the user, or the game): saved
+    // under its name now, never beside it as a second file.
+    if (std::any_of(names_.begin(), names_.end(),
+                    [&](const fs::path &name) { return !ops_.status(name).entryExists; }))
+        findNames();
     const std::vector<fs::path> names = names_;
     const std::vector<FileStatus> game = gameFileStatuses();
     std::set<fs::path> places;

@@ -91,6 +91,8 @@ private:
     // Where each game file is, as status() says, each checked to lead to a file of its own
     // inside the folder (FileError LinkOut, LinkInside).
     std::vector<FileStatus> gameFileStatuses();
+    // Finds the game's files as the folder names them (names_), also for the portraits.
+    void findNames();
     void stepDone(const char *step) const;
 
     // Remembers the game's files as this editor leaves them (read, saved).

@@ -12,7 +12,7 @@ editor=(
   librsvg2-bin fonts-liberation2
   fonts-dejavu-core fontconfig
   # The demo without a display: the editor under Xvfb, and a screenshot of it.
-  xvfb xauth openbox wmctrl xdotool imagemagick
+  xvfb xauth openbox wmctrl xdotool imagemagick procps
 )
 tests=(
   clang-14 libclang-rt-14-dev clang-format git

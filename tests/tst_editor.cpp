@@ -303,6 +303,42 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), options[selected()]);
     }
 
+    // The option the focus is on goes grey (the new player's weakness) or hidden (the
+    // seventh, off the Power page) at the switch: the focus stays in the options, on the
+    // chosen one, where the toolkit would have moved it on to the next control.
+    void theFocusStaysInTheOptionsWhenItsOptionGoes_data()
+    {
+        QTest::addColumn<int>("page"); // 0 Strength, 2 Power
+        QTest::addColumn<int>("focused");
+        QTest::newRow("its option greyed") << 0 << 0;
+        QTest::newRow("its option hidden") << 2 << 6;
+    }
+    void theFocusStaysInTheOptionsWhenItsOptionGoes()
+    {
+        QFETCH(int, page);
+        QFETCH(int, focused);
+        PlayerRoster roster = GameFolder::sampleRoster();
+        roster[0].strength = 0; // player 1: Direct Attacks, and the seventh power
+        roster[0].weakness = 5;
+        roster[0].power = 6;
+        roster[1].strength = 1; // player 2: Ranged Attacks, weak in Direct Attacks
+        roster[1].weakness = 0;
+        EditorSession s(roster);
+        QVERIFY(s.open());
+        QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+        const auto options = ui(*s.form).Option1;
+        click(page == 0 ? ui(*s.form).Command1 : ui(*s.form).Command3);
+        options[focused]->setFocus();
+        QCOMPARE(QApplication::focusWidget(), options[focused]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::AltModifier);
+        QCOMPARE(ui(*s.form).Label1->text(), QString("Player #2"));
+        QVERIFY(!options[focused]->isEnabled() || options[focused]->isHidden());
+        QCOMPARE(QApplication::focusWidget(), options[1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(int(s.form->roster()[1].strength), 2); // Down chose Land Units
+        QCOMPARE(QApplication::focusWidget(), options[2]);
+    }
+
     void saveWritesTheTextsOnScreen()
     {
         EditorSession s;

@@ -855,9 +855,11 @@ private slots:
                                    << "";
         QTest::newRow("mixed") << mixed << QStringList() << ""
                                << "";
-        QTest::newRow("players.dat beside PLAYERS.DAT")
-            << lower << QStringList{"PLAYERS.DAT"} << "players.dat"
-            << "PLAYERS.DAT";
+        // Every file there under the game's own name is the game (the folder is not read for
+        // others: that would cost a start in a big folder); another case beside is left be.
+        QTest::newRow("PLAYERS.DAT beside the game's own players.dat")
+            << lower << QStringList{"PLAYERS.DAT"} << ""
+            << "";
         QTest::newRow("a portrait under three cases")
             << upper << QStringList{"player4.bmp", "Player4.Bmp"} << "player4.bmp"
             << "PLAYER4.BMP, Player4.Bmp";
@@ -890,6 +892,7 @@ private slots:
         std::set<std::string> entries;
         for (const auto &[name, bytes] : folder.snapshot())
             entries.insert(name);
+        const auto before = folder.snapshot();
         GameFiles files(folder.ops());
         QCOMPARE(files.open(), GameFolder::sampleRoster());
         std::vector<fs::path> found;
@@ -909,6 +912,80 @@ private slots:
         for (const auto &[name, bytes] : folder.snapshot())
             after.insert(name);
         QVERIFY(after == entries);
+        for (const QString &copy : also) // the other spellings are not the game's
+            QCOMPARE(folder.read(copy.toStdString()), before.at(copy.toStdString()));
+    }
+
+    // A game file renamed to another case while the game is open (by the user, or by the
+    // game) is saved under its new name, never as a second file beside it.
+    void aGameFileRenamedToAnotherCaseIsSavedUnderItsNewName()
+    {
+        GameFolder folder;
+        folder.populate();
+        fs::rename(folder / "players.dat", folder / "PLAYERS.DAT");
+        fs::rename(folder / "player3.bmp", folder / "PLAYER3.BMP");
+        GameFiles files(folder.ops());
+        files.open();
+        fs::rename(folder / "PLAYERS.DAT", folder / "Players.dat");
+        fs::rename(folder / "PLAYER3.BMP", folder / "player3.bmp");
+        files.portraits().storeWorkingCopy(3, newPicture);
+        files.save(edited());
+        QCOMPARE(folder.read("Players.dat"), RosterFile::text(edited()));
+        QCOMPARE(folder.read("player3.bmp"), newPicture);
+        QVERIFY(!folder.exists("PLAYERS.DAT"));
+        QVERIFY(!folder.exists("PLAYER3.BMP"));
+        QVERIFY(!folder.exists("players.dat"));
+        QCOMPARE(files.names()[0], fs::path("Players.dat"));
+    }
+
+    // On a folder that ignores letter case (SMB, a case-folding ext4), a link to PLAYER2.BMP
+    // leads to player2.bmp, and one to .VARNOTH.LOCK to the lock: the same file, told apart
+    // by no letter. As the file system reports such a link: its place as the link says.
+    void aLinkInAnotherCaseIsTheSameFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("to"); // lower case: the file the link leads to
+        QTest::addColumn<int>("problem");
+        QTest::newRow("to a later portrait") << "player1.bmp"
+                                             << "player2.bmp" << int(FileError::Problem::SameFile);
+        QTest::newRow("to an earlier portrait")
+            << "player5.bmp"
+            << "player2.bmp" << int(FileError::Problem::SameFile);
+        QTest::newRow("to the lock") << "player4.bmp"
+                                     << ".varnoth.lock" << int(FileError::Problem::LinkInside);
+        QTest::newRow("to a working copy") << "player6.bmp"
+                                           << "6.bmp" << int(FileError::Problem::LinkInside);
+    }
+    void aLinkInAnotherCaseIsTheSameFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, to);
+        QFETCH(int, problem);
+        GameFolder folder;
+        folder.populate();
+        folder.write(".varnoth.lock", "");
+        folder.write("6.bmp", "");
+        struct CaseBlind : FaultyFileOps
+        {
+            using FaultyFileOps::FaultyFileOps;
+            std::string link, target;
+            FileStatus status(const fs::path &at) override
+            {
+                if (at != link)
+                    return FaultyFileOps::status(at);
+                FileStatus there = FaultyFileOps::status(target);
+                std::string upper = target;
+                for (char &c : upper)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                there.isLink = true;
+                there.pointsTo = upper;
+                there.place = upper;
+                return there;
+            }
+        } ops(folder.ops());
+        ops.link = name.toStdString();
+        ops.target = to.toStdString();
+        expectOpenRefused(folder, FileError::Problem(problem), name.toStdString(), nullptr, &ops);
     }
 
     // A temporary that goes missing after the commit point, during the save itself, is a
