@@ -41,8 +41,33 @@ xdotool mousemove --window "$main" 1 1
 xs_click "$main" $power_button
 shoot Varnoth main-power
 xs_click "$main" $change_button
-xs_wait_window "Load Picture" >/dev/null
+chooser=$(xs_wait_window "Load Picture")
 shoot "Load Picture" chooser
+# A photo too large to take: the message says its size, the largest taken, and what to do.
+# Only its header is real: the size is refused before anything is decoded.
+python3 - "$game/photo.bmp" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+header = struct.pack(">IIBBBBB", 9000, 6000, 8, 2, 0, 0, 0)
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                              chunk(b"IDAT", zlib.compress(b"")) + chunk(b"IEND", b""))
+PY
+xs_click "$chooser" $cancel_button
+xs_wait_for 10 "the chooser to close" xs_has_no_window "Load Picture"
+xs_click "$main" $change_button # the list again, with the photo in it
+chooser=$(xs_wait_window "Load Picture")
+sleep 0.5
+xs_click "$chooser" $first_file
+for _ in 1 2 3 4 5 6 7 8; do xdotool key Down; done # 1.bmp … 8.bmp, then photo.bmp
+xs_click "$chooser" $load_button
+xs_wait_for 10 "the message" sh -c "[ \$(xdotool search --onlyvisible --name '^Load Picture\$' | wc -l) -ge 2 ]"
+sleep 0.3
+box=$(xdotool search --onlyvisible --name '^Load Picture$' | grep -vx "$chooser" | tail -n 1)
+import -frame -window "$box" "$here/docs/chooser-too-large.png"
+echo "docs/chooser-too-large.png"
+xdotool key Return
+rm -f "$game/photo.bmp"
 wmctrl -c Varnoth
 xs_wait_exit $app 10
 

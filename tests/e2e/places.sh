@@ -14,3 +14,5 @@ option() { echo 173 $((48 + 56 + 24 * $1 + 8)); } # option 0..6
 
 # The picture chooser.
 load_button="380 32"
+cancel_button="385 166"
+first_file="200 13" # the file list's first entry
