@@ -36,8 +36,9 @@ void Form1::Command3_Click()
 void Form1::showPage(PageCode page, const QPushButton *button)
 {
     const PageView view = editing_.showPage(page);
-    // With the focus in the options, it stays there on the chosen one, also where the option
-    // it was on goes grey or hidden (the toolkit would move it to the next control).
+    // With the focus in the options, it goes to the chosen one (a switch of player selects
+    // from code), also where the option it was on goes grey or hidden (the toolkit would
+    // move it on to the next control).
     const bool focusInOptions = Option1->hasFocus();
     (*Option1)[OptionCount - 1]->setVisible(view.powerExtras);
     Text3->setVisible(view.powerExtras);

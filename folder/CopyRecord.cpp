@@ -1,10 +1,9 @@
 #include "folder/CopyRecord.h"
 
+#include "folder/RecordText.h"
 #include "folder/Replacement.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -18,21 +17,6 @@ constexpr std::uint64_t RecordLimit = 64 << 10;
 // file's size for a moment after another computer replaced it (sshfs does, for a second),
 // and reads no further than that size, so every record is the same size.
 constexpr std::size_t RecordBlock = 4096;
-std::string hex(std::uint64_t value)
-{
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-template <typename Number> bool parse(std::string_view text, Number &value, int base = 10)
-{
-    if (text.empty() || (base == 16 && text.size() != 16))
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 // A plain name in the folder itself: nothing a record could use to reach another file.
 bool isPlainName(std::string_view name)
 {
@@ -45,19 +29,6 @@ bool isPlainName(std::string_view name)
     return true;
 }
 
-std::vector<std::string_view> fieldsOf(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    while (!line.empty()) {
-        const std::size_t space = line.find(' ');
-        fields.push_back(line.substr(0, space));
-        if (space == std::string_view::npos)
-            break;
-        line.remove_prefix(space + 1);
-    }
-    return fields;
-}
-
 } // namespace
 
 std::string CopyRecord::encode(const std::vector<Made> &made)
@@ -65,7 +36,7 @@ std::string CopyRecord::encode(const std::vector<Made> &made)
     std::string text(Heading);
     for (const Made &m : made) {
         text += m.name + ' ' + std::to_string(m.size) + ' ' + std::to_string(m.modified) + ' ' +
-                hex(m.key[0]) + ' ' + hex(m.key[1]) + ' ' + hex(m.hash) + '\n';
+                hexDigits(m.key[0]) + ' ' + hexDigits(m.key[1]) + ' ' + hexDigits(m.hash) + '\n';
     }
     text.resize((text.size() / RecordBlock + 1) * RecordBlock, '\n');
     return text;
@@ -85,9 +56,9 @@ std::optional<std::vector<CopyRecord::Made>> CopyRecord::decode(std::string_view
         const std::vector<std::string_view> fields = fieldsOf(text.substr(0, end));
         text.remove_prefix(end + 1);
         Made m;
-        if (fields.size() != 6 || !isPlainName(fields[0]) || !parse(fields[1], m.size) ||
-            !parse(fields[2], m.modified) || !parse(fields[3], m.key[0], 16) ||
-            !parse(fields[4], m.key[1], 16) || !parse(fields[5], m.hash, 16))
+        if (fields.size() != 6 || !isPlainName(fields[0]) || !parseNumber(fields[1], m.size) ||
+            !parseNumber(fields[2], m.modified) || !parseNumber(fields[3], m.key[0], 16) ||
+            !parseNumber(fields[4], m.key[1], 16) || !parseNumber(fields[5], m.hash, 16))
             return std::nullopt;
         m.name = std::string(fields[0]);
         made.push_back(std::move(m));

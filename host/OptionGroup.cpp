@@ -78,14 +78,6 @@ void OptionGroup::giveTabStopToSelected()
     }
     for (int i = 0; i < count(); ++i)
         (*this)[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
-    // The focus follows the tab stop: left on another option (the selection changed from
-    // code, by a switch of player), the arrow keys would move it without selecting, and the
-    // ringed option would not be the chosen one.
-    const QWidget *focused = (*this)[0]->window()->focusWidget();
-    for (int i = 0; i < count(); ++i) {
-        if (focused == (*this)[i] && i != stop && reachable(stop))
-            (*this)[stop]->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 bool OptionGroup::hasFocus() const

@@ -34,7 +34,9 @@ public:
     // Whether one of the options has the focus in its window.
     bool hasFocus() const;
     // Gives the focus to the group's tab stop: its selected option, or the first it can
-    // reach.
+    // reach. After selecting from code with the focus in the group: left on another option,
+    // the arrow keys would move it without selecting, and the ringed option would not be
+    // the chosen one.
     void focusTabStop();
 
 signals:

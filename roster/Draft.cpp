@@ -1,8 +1,9 @@
 #include "roster/Draft.h"
 
+#include "folder/RecordText.h"
+
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -37,21 +38,6 @@ std::optional<std::string> bytesOf(std::string_view hex)
     return bytes;
 }
 
-std::string hex64(std::uint64_t value)
-{
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-template <typename Number> bool parse(std::string_view text, Number &value, int base = 10)
-{
-    if (text.empty() || (base == 16 && text.size() != 16))
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 // A picture's file in the draft's folder: a plain name, nothing that reaches elsewhere.
 bool isPlainName(std::string_view name)
 {
@@ -62,19 +48,6 @@ bool isPlainName(std::string_view name)
             return false;
     }
     return true;
-}
-
-std::vector<std::string_view> fieldsOf(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    while (!line.empty()) {
-        const std::size_t space = line.find(' ');
-        fields.push_back(line.substr(0, space));
-        if (space == std::string_view::npos)
-            break;
-        line.remove_prefix(space + 1);
-    }
-    return fields;
 }
 
 template <typename T> void changed(std::optional<T> &field, const T &base, const T &now)
@@ -181,8 +154,8 @@ std::string encodeDraft(const Draft &draft)
         text_("power-name", p.powerName);
         if (p.picture)
             text += player + "picture " + p.picture->file + " " + std::to_string(p.picture->size) +
-                    " " + hex64(p.picture->key[0]) + " " + hex64(p.picture->key[1]) + " " +
-                    hex64(p.picture->hash) + "\n";
+                    " " + hexDigits(p.picture->key[0]) + " " + hexDigits(p.picture->key[1]) + " " +
+                    hexDigits(p.picture->hash) + "\n";
     }
     text += Ending;
     return text;
@@ -216,20 +189,20 @@ std::optional<Draft> decodeDraft(std::string_view text)
             continue;
         }
         if (f.size() == 2 && f[0] == "device") {
-            if (device || !parse(f[1], draft.device))
+            if (device || !parseNumber(f[1], draft.device))
                 return std::nullopt;
             device = true;
             continue;
         }
         if (f.size() == 2 && (f[0] == "made" || f[0] == "opened")) {
             bool &seen = f[0] == "made" ? made : opened;
-            if (seen || !parse(f[1], f[0] == "made" ? draft.made : draft.opened))
+            if (seen || !parseNumber(f[1], f[0] == "made" ? draft.made : draft.opened))
                 return std::nullopt;
             seen = true;
             continue;
         }
         int number = 0;
-        if (f.size() < 4 || f[0] != "player" || !parse(f[1], number) || number < 1 ||
+        if (f.size() < 4 || f[0] != "player" || !parseNumber(f[1], number) || number < 1 ||
             number > PlayerCount)
             return std::nullopt;
         DraftPlayer &p = draft.players[static_cast<std::size_t>(number - 1)];
@@ -243,7 +216,7 @@ std::optional<Draft> decodeDraft(std::string_view text)
         };
         const auto code = [&](std::optional<std::int16_t> &value) {
             std::int16_t number_ = 0;
-            if (value || f.size() != 4 || !parse(f[3], number_))
+            if (value || f.size() != 4 || !parseNumber(f[3], number_))
                 return false;
             value = number_;
             return true;
@@ -264,8 +237,8 @@ std::optional<Draft> decodeDraft(std::string_view text)
         else if (field == "picture" && f.size() == 8 && !p.picture && isPlainName(f[3])) {
             DraftPicture picture;
             picture.file = std::string(f[3]);
-            ok = parse(f[4], picture.size) && parse(f[5], picture.key[0], 16) &&
-                 parse(f[6], picture.key[1], 16) && parse(f[7], picture.hash, 16);
+            ok = parseNumber(f[4], picture.size) && parseNumber(f[5], picture.key[0], 16) &&
+                 parseNumber(f[6], picture.key[1], 16) && parseNumber(f[7], picture.hash, 16);
             p.picture = picture;
         }
         if (!ok)

@@ -3,10 +3,10 @@
 #include "folder/Descriptor.h"
 #include "folder/FileError.h"
 #include "folder/LockHolder.h"
+#include "folder/RecordText.h"
 #include "folder/Replacement.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -36,16 +36,7 @@ std::string idOf(std::string_view machine, std::string_view game)
     add(machine);
     add(std::string_view("\0", 1));
     add(game);
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-std::string hex(std::uint64_t value, int digits)
-{
-    char text[17];
-    std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
-    return std::string(text).substr(0, static_cast<std::size_t>(digits));
+    return hexDigits(hash);
 }
 
 // Made one part at a time, each new part this user's alone.
@@ -150,7 +141,7 @@ DraftPicture DraftStore::keepPicture(int player, InputFile &picture, std::uint64
         throw FileError::tooLarge("picture", limit);
     DraftPicture kept;
     kept.file = id_ + ".picture" + std::to_string(player) + "-" +
-                hex(KeyedHash::freshKey()[0], 12) + ".bmp";
+                hexDigits(KeyedHash::freshKey()[0], 12) + ".bmp";
     auto out = ops_.createNew(kept.file, Durability::Durable);
     CopyHash hash;
     std::uint64_t left = picture.size();

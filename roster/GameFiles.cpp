@@ -140,42 +140,42 @@ std::vector<FileStatus> GameFiles::gameFileStatuses()
     return statuses;
 }
 
-void GameFiles::findNames()
+std::vector<FileStatus> GameFiles::findGameFiles()
 {
-    // Where every file is there under the game's own name, that is the game: the folder is
-    // not read (100,000 files cost a start 60 ms). Else the names are looked for whatever
-    // their letter case (PLAYERS.DAT from a FAT stick).
+    // Where every file is there under the name taken for it (the game's own, at first),
+    // that is the game: the folder is not read (100,000 files cost a start 60 ms). Else
+    // the names are looked for whatever their letter case: PLAYERS.DAT from a FAT stick, or
+    // a file renamed to another case while the game is open.
+    std::vector<FileStatus> game = gameFileStatuses();
+    if (std::all_of(game.begin(), game.end(),
+                    [](const FileStatus &status) { return status.entryExists; }))
+        return game;
     const std::vector<fs::path> wanted = gameFiles();
-    names_ = wanted;
-    const bool whole = std::all_of(wanted.begin(), wanted.end(), [&](const fs::path &name) {
-        return ops_.status(name).entryExists;
-    });
-    if (!whole) {
-        std::vector<std::string> entries;
-        try {
-            entries = ops_.list({}, [&](std::string_view entry) {
-                return std::any_of(wanted.begin(), wanted.end(), [&](const fs::path &name) {
-                    return sameButForCase(entry, name.string());
-                });
+    std::vector<std::string> entries;
+    try {
+        entries = ops_.list({}, [&](std::string_view entry) {
+            return std::any_of(wanted.begin(), wanted.end(), [&](const fs::path &name) {
+                return sameButForCase(entry, name.string());
             });
-        } catch (const FileError &) {
-            // A folder that may be entered but not read: the names as the game has them,
-            // and a missing one is said as missing.
-        }
-        names_ = namesAsFound(wanted, entries);
+        });
+    } catch (const FileError &) {
+        // A folder that may be entered but not read: the names as the game has them, and a
+        // missing one is said as missing.
     }
+    std::vector<fs::path> found = namesAsFound(wanted, entries);
+    if (found == names_)
+        return game;
+    names_ = std::move(found);
     for (int player = 1; player <= PlayerCount; ++player)
         portraits_.setPortraitName(player, names_[static_cast<std::size_t>(player)].string());
+    return gameFileStatuses();
 }
 
 PlayerRoster GameFiles::open()
 {
-    // The game's files as the folder names them, whatever their letter case.
-    findNames();
-
-    // Where each game file is: a link out of the folder refuses the game before any file
-    // is read, renamed or copied.
-    const std::vector<FileStatus> game = gameFileStatuses();
+    // Where each game file is, as the folder names it: a link out of the folder refuses the
+    // game before any file is read, renamed or copied.
+    const std::vector<FileStatus> game = findGameFiles();
     std::set<fs::path> places;
     for (const FileStatus &status : game)
         places.insert(status.place);
@@ -245,13 +245,10 @@ SaveReport GameFiles::save(const PlayerRoster &roster)
 {
     // 1. Check: nothing is written unless every rename after the commit point can be done.
     const std::string text = RosterFile::text(roster);
-    // A game file renamed since, to another letter case (by the user, or the game): saved
-    // under its name now, never beside it as a second file.
-    if (std::any_of(names_.begin(), names_.end(),
-                    [&](const fs::path &name) { return !ops_.status(name).entryExists; }))
-        findNames();
+    // A game file renamed since to another letter case is saved under its name now, never
+    // beside it as a second file.
+    const std::vector<FileStatus> game = findGameFiles();
     const std::vector<fs::path> names = names_;
-    const std::vector<FileStatus> game = gameFileStatuses();
     std::set<fs::path> places;
     std::vector<Target> targets;
     for (std::size_t i = 0; i < game.size(); ++i) {

@@ -91,8 +91,9 @@ private:
     // Where each game file is, as status() says, each checked to lead to a file of its own
     // inside the folder (FileError LinkOut, LinkInside).
     std::vector<FileStatus> gameFileStatuses();
-    // Finds the game's files as the folder names them (names_), also for the portraits.
-    void findNames();
+    // The same, the names looked for again in any letter case where one is not there
+    // (names_, also for the portraits).
+    std::vector<FileStatus> findGameFiles();
     void stepDone(const char *step) const;
 
     // Remembers the game's files as this editor leaves them (read, saved).

@@ -20,27 +20,6 @@ namespace {
 const std::string machine = "0123456789abcdef0123456789abcdef";
 const std::string game = "/home/ann/games/war";
 
-// A picture's bytes as an open file.
-class Bytes : public InputFile
-{
-public:
-    explicit Bytes(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t read(char *buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-    std::uint64_t size() const override { return bytes_.size(); }
-    int descriptor() const override { return -1; }
-    FileMetadata metadata() const override { return {0644, 0, 0}; }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
-
 Draft draftWith(std::int64_t made, const std::string &name)
 {
     Draft draft;
@@ -118,7 +97,7 @@ private slots:
         DraftStore store(state.ops(), machine, game);
         QVERIFY(!store.read());
         Draft draft = draftWith(100, "Three");
-        Bytes picture(makeBitmap(8, 8, 1, 2, 3));
+        BytesInput picture(makeBitmap(8, 8, 1, 2, 3));
         draft.players[4].picture = store.keepPicture(5, picture, CopyLimit);
         store.write(draft);
         QCOMPARE(store.read(), std::optional(draft));
@@ -139,7 +118,7 @@ private slots:
 
         // Another picture for the same player: the one before goes once the draft names it.
         const std::string before = draft.players[4].picture->file;
-        Bytes next(makeBitmap(8, 8, 9, 9, 9));
+        BytesInput next(makeBitmap(8, 8, 9, 9, 9));
         draft.players[4].picture = store.keepPicture(5, next, CopyLimit);
         QVERIFY(state.exists(before));
         store.write(draft);
@@ -169,7 +148,7 @@ private slots:
         {
             DiskModel disk({});
             DraftStore store(disk, machine, game);
-            Bytes picture("first picture");
+            BytesInput picture("first picture");
             older.players[0].picture = store.keepPicture(1, picture, CopyLimit);
             store.write(older);
             disk.settle();
@@ -177,7 +156,7 @@ private slots:
         }
         const auto session = [&](DiskModel &disk) {
             DraftStore store(disk, machine, game);
-            Bytes picture("second picture");
+            BytesInput picture("second picture");
             Draft draft = newer;
             draft.players[0].picture = store.keepPicture(1, picture, CopyLimit);
             store.write(draft);
@@ -244,7 +223,7 @@ private slots:
         if (draft == "another's")
             d.machine = "another machine";
         DraftStore store(state.ops(), d.machine, d.game);
-        Bytes picture("a picture");
+        BytesInput picture("a picture");
         d.players[1].picture = store.keepPicture(2, picture, CopyLimit);
         store.write(d);
         if (draft.startsWith("garbled")) {

@@ -12,26 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ModelInput : public InputFile
-{
-public:
-    explicit ModelInput(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t read(char *buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-    std::uint64_t size() const override { return bytes_.size(); }
-    int descriptor() const override { return -1; }
-    FileMetadata metadata() const override { return {0644, ::geteuid(), ::getegid()}; }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
-
 class ModelOutput : public OutputFile
 {
 public:
@@ -64,6 +44,19 @@ private:
 };
 
 } // namespace
+
+std::size_t BytesInput::read(char *buffer, std::size_t size)
+{
+    const std::size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+}
+
+FileMetadata BytesInput::metadata() const
+{
+    return {0644, ::geteuid(), ::getegid()};
+}
 
 DiskModel::DiskModel(const Files &files, const Links &links) : links_(links)
 {
@@ -150,7 +143,7 @@ std::unique_ptr<InputFile> DiskModel::openRead(const fs::path &name)
     const auto it = names_.find(name.string());
     if (it == names_.end())
         throw FileError::system(name, FileAction::Open, ENOENT);
-    return std::make_unique<ModelInput>(inode(it->second).bytes);
+    return std::make_unique<BytesInput>(inode(it->second).bytes);
 }
 
 std::unique_ptr<OutputFile> DiskModel::createNew(const fs::path &name, Durability durability)

@@ -7,6 +7,21 @@
 #include <string>
 #include <vector>
 
+// Bytes in memory as an open file of this user's, read from the start.
+class BytesInput : public InputFile
+{
+public:
+    explicit BytesInput(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(char *buffer, std::size_t size) override;
+    std::uint64_t size() const override { return bytes_.size(); }
+    int descriptor() const override { return -1; }
+    FileMetadata metadata() const override;
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
 // The power going: thrown by every operation of a DiskModel from the cut on.
 struct PowerCut
 {
